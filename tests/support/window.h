@@ -1,0 +1,40 @@
+// A window for a test to show pictures in and read them back from.
+#pragma once
+
+#include "support/picture.h"
+
+#include <windows.h>
+
+namespace kiv::test {
+
+/// A visible window without a frame, so that its window and client rectangles are the same. It starts out filled
+/// with kBlank and never paints itself. What it shows does not depend on the windows of other tests.
+class TestWindow {
+public:
+    static constexpr uint32_t kBlank = 0x010203;
+
+    /// Throws when the window cannot be made.
+    TestWindow(int width, int height, int left = 40, int top = 40);
+    TestWindow(const TestWindow&) = delete;
+    ~TestWindow();
+
+    HWND Handle() const { return window_; }
+
+    /// Screen coordinates, which may lie off the screen.
+    void MoveTo(int left, int top);
+    void Resize(int width, int height);
+
+    /// Paints the client area with a pixel value, as an application's own drawing would.
+    void Fill(uint32_t colour);
+
+    /// Handles the messages that wait for the calling thread. The other operations do so by themselves.
+    static void Pump();
+
+    /// The client area's pixels. Only those on the screen mean anything.
+    Picture Capture() const;
+
+private:
+    HWND window_;
+};
+
+} // namespace kiv::test
