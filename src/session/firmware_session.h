@@ -1,7 +1,7 @@
 // The conversation with the firmware applet during one secure display session.
 #pragma once
 
-#include "session/framing.h"
+#include "session/message.h"
 #include "session/requests.h"
 #include "session/window_response.h"
 #include "session/zeb_session.h"
@@ -79,6 +79,22 @@ public:
     int32_t GetOqaLastError() const { return framing_ ? framing_->GetLastError() : 0; }
 
 private:
+    struct Answer;
+
+    /// The exchange through which all of the library's own requests go. The payload stays where it was received.
+    KivResultType ZebSendRecv(KivOQA& framing, Bytes request, MutableBytes response, Answer& answer);
+
+    /// Composes `request` in `message` and exchanges it, offering room for `expectedPayload` bytes.
+    template <class Request>
+    KivResultType Send(Message& message, const Envelope& envelope, const Request& request, uint32_t expectedPayload,
+                       Answer& answer);
+    template <class Request>
+    KivResultType SendWindowRequest(const trace::Scope& scope, const Envelope& envelope, const Request& request,
+                                    uint32_t capacity, WindowResponse& response);
+    template <class Request>
+    KivResultType SendUnanswered(const trace::Scope& scope, const Request& request);
+
+    bool ReceiveChunk(KivOQA& framing, MutableBytes request, uint32_t length, MutableBytes place);
     KivResultType SubmitClicks(uint32_t imageType, const ClickRequest& clicks, uint32_t* responseLength,
                                uint8_t* response);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kesKiv.h"
+#include "support/bytes.h"
 
 #include <cstdint>
 
@@ -33,6 +34,9 @@ inline constexpr ZebResult kZebTooManySharers = 0x100E;
 /// The status for `code`, or `defaultStatus` for a code that has none of its own.
 KivResultType MapZebError(ZebResult code, KivResultType defaultStatus);
 
+/// The status for a failed exchange of messages, which is never a success.
+KivResultType MapExchangeError(ZebResult code);
+
 /// The command id of every message that the library itself sends.
 inline constexpr int32_t KIV_ZEB_COMMAND_ID = static_cast<int32_t>(0xFFFF0001);
 
@@ -40,6 +44,14 @@ inline constexpr int32_t KIV_ZEB_COMMAND_ID = static_cast<int32_t>(0xFFFF0001);
 inline constexpr size_t kMostAppletIdChars = 32;
 
 struct ZebDataBuffer {
+    static ZebDataBuffer For(Bytes request, MutableBytes response)
+    {
+        return {request.data(), static_cast<uint32_t>(request.size()), response.data(),
+                static_cast<uint32_t>(response.size())};
+    }
+
+    bool ReceivedNothing() const { return !receive || receiveLength == 0; }
+
     const uint8_t* transmit;
     uint32_t transmitLength;
     uint8_t* receive;

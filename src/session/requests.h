@@ -87,6 +87,14 @@ struct CaptchaRequest {
     void Write(ByteWriter& out) const;
 };
 
+/// A message of the application's own.
+struct PassThroughRequest {
+    Bytes payload;
+
+    uint64_t Length() const { return payload.size(); }
+    void Write(ByteWriter& out) const { out.Put(payload); }
+};
+
 struct CancelRequest {
     static constexpr uint64_t Length() { return 1; }
     static void Write(ByteWriter& out);
