@@ -68,6 +68,7 @@ private:
     HCRYPTPROV provider_ = 0;
     HCRYPTKEY rsaKey_ = 0;
     HCRYPTKEY sessionKey_ = 0;
+    bool chainOpen_ = false; ///< the session key may stand at another IV than zero
 };
 
 } // namespace kiv

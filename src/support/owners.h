@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 #include <wrl/client.h>
 
 #include <utility>
@@ -68,6 +69,10 @@ inline void LocalBlock(HLOCAL block)
 {
     LocalFree(block);
 }
+inline void TaskBlock(void* block)
+{
+    CoTaskMemFree(block);
+}
 } // namespace closer
 
 using UniqueHandle = Owner<HANDLE, closer::KernelObject>;
@@ -77,6 +82,8 @@ template <class Handle>
 using UniqueGdiObject = Owner<Handle, closer::GdiObject>;
 template <class Element>
 using UniqueLocal = Owner<Element*, closer::LocalBlock>;
+template <class Element>
+using UniqueTaskMemory = Owner<Element*, closer::TaskBlock>;
 
 /// `GetProcAddress` with the function's own type.
 template <class Function>
