@@ -22,6 +22,12 @@ inline Rect GetDestRectCentered(const Rect& image, const Rect& window)
     return centred;
 }
 
+/// The bytes of an encrypted picture: packed rows of 32-bit pixels. Exact for sides below 2^31.
+constexpr uint64_t PictureBytes(uint32_t width, uint32_t height)
+{
+    return uint64_t{width} * height * sizeof(uint32_t);
+}
+
 /// Multiplies in single precision and truncates; a product beyond 32 bits gives the largest value.
 uint32_t ScaleLength(uint32_t length, float factor);
 

@@ -1,0 +1,179 @@
+// Bringing the library up and down.
+#include "api/library.h"
+
+#include "api/applet_table.h"
+#include "api/export_call.h"
+#include "core/api_lock.h"
+#include "session/registry.h"
+#include "session/zeb_loader.h"
+#include "trace/provider.h"
+
+namespace kiv {
+
+using namespace trace;
+
+Library g_library;
+
+namespace {
+
+constexpr KivConfig kDefaultConfig = {.MaxAllowedClicks = 127, .MaxCaptchaLength = 127, .KivEventActions = 0};
+
+uint32_t ReadSetting(const wchar_t* name, const char* absentLine)
+{
+    const uint32_t value = ReadRegDword(HKEY_LOCAL_MACHINE, kSettingsKey, name);
+    if (static_cast<int32_t>(value) >= 0)
+        return value;
+    OutputDebugStringA(absentLine);
+    return 0;
+}
+
+KivResultType JudgeAdapter(const KivCaps& caps)
+{
+    if (caps.Has(KivCaps::CallFailed))
+        return KIV_E_WINAPI_FAILURE;
+    if (!caps.Has(KivCaps::AdapterFound))
+        return KIV_E_UNAVAILABLE;
+    return caps.Has(KivCaps::MonitorConnected) ? KIV_S_SUCCESS : KIV_E_NO_DISPLAY_CONNECTED_TO_VGPU;
+}
+
+KivResultType LoadDisplayPath(const Scope& scope, uint32_t flags)
+{
+    KesKiv& kesKiv = *g_library.kesKiv;
+    // What an earlier load found says nothing about this one.
+    g_library.caps = {};
+    if (const KivResultType status = kesKiv.Init(g_library.caps, flags, g_library.features)) {
+        kesKiv.Deinit();
+        scope.Note(ev::LoadFailed, Msg::KIVLoadFailure);
+        return status;
+    }
+    const KivResultType verdict = JudgeAdapter(g_library.caps);
+    if (verdict != KIV_S_SUCCESS)
+        kesKiv.Deinit();
+    return verdict;
+}
+
+KivResultType LoadHostInterface(const Scope& scope, ZebWord& zebWord)
+{
+    zebWord = LoadZeb(&g_library.caps);
+    if (zebWord != kZebSuccess) {
+        UnloadZeb();
+        scope.Note(ev::ZebLoadFailed, Msg::ZebLoadFailed);
+        return MapZebError(zebWord, KIV_E_INTERNAL_SERVICE_ERROR);
+    }
+    g_library.caps.Set(KivCaps::ZebInitialized);
+    g_library.kesKiv->SetKivConfig(kDefaultConfig);
+    scope.Note(ev::ZebLoaded, Msg::ZebLoadSuccess);
+    return KIV_S_SUCCESS;
+}
+
+// ExitProcess ended a thread in the middle of a call, so nothing can be trusted to be torn down in order. The
+// system reclaims it all, except the count that other processes see.
+void AbandonLibrary()
+{
+    if (g_library.kesKiv)
+        g_library.kesKiv->GiveBackMachineSession();
+    std::construct_at(&g_library);
+}
+
+} // namespace
+
+std::shared_ptr<KesKiv> FindKesKivBySession(uint32_t sessionHandle)
+{
+    const auto found = g_library.KesKivSessionMap.find(sessionHandle);
+    return found == g_library.KesKivSessionMap.end() ? nullptr : found->second;
+}
+
+ZebSession* FindZebSession(uint32_t appletInstanceId)
+{
+    const auto found = g_library.ZebSessionMap.find(appletInstanceId);
+    return found == g_library.ZebSessionMap.end() ? nullptr : found->second.get();
+}
+
+bool IsAppletMapEmpty()
+{
+    const TerminationShield shield;
+    KivApiLock.Enter();
+    const bool empty = g_library.ZebSessionMap.empty();
+    KivApiLock.Leave();
+    return empty;
+}
+
+void ReadSettings()
+{
+    ExportCall::SetLogLevel(ReadSetting(KesKivLogLevel, "Log level not found in registry.\n"));
+    g_library.features = ReadSetting(KesKivFeatures, "Features setting not found in registry.\n");
+}
+
+KivResultType KIVLoad(uint32_t flags, ZebWord& zebWord)
+{
+    const Scope scope(Fn::KIVLoad, ev::LoadEnter);
+    KivResultType status = LoadDisplayPath(scope, flags);
+    if (status == KIV_S_SUCCESS)
+        status = LoadHostInterface(scope, zebWord);
+    g_library.loaded = status == KIV_S_SUCCESS;
+    scope.Exit(ev::LoadExit, status);
+    return status;
+}
+
+KivResultType KIVUnLoad(ZebWord& zebWord) noexcept
+{
+    const Scope scope(Fn::KIVUnLoad, ev::UnLoadEnter);
+    const KivResultType status = g_library.loaded ? KIV_S_SUCCESS : KIV_E_ALREADY_DEINITIALIZED;
+    if (g_library.loaded) {
+        for (const auto& [id, applet] : g_library.ZebSessionMap) {
+            ReleaseKesKivObjs(id);
+            applet->CloseSession();
+        }
+        g_library.ZebSessionMap.clear();
+        g_library.KesKivSessionMap.clear();
+        g_library.kesKiv->Deinit();
+        zebWord = UnloadZeb();
+        g_library.loaded = false;
+    }
+    scope.Exit(ev::UnLoadExit, status);
+    return status;
+}
+
+void ReleaseKesKivObjs(uint32_t appletInstanceId) noexcept
+{
+    auto& sessions = g_library.KesKivSessionMap;
+    if (sessions.empty())
+        return;
+    const Scope scope(Fn::ReleaseKesKivObjs);
+    scope.Note(ev::ReleasingObjects, Msg::ReleasingKivObjects, appletInstanceId);
+
+    std::erase_if(sessions, [&](const auto& entry) {
+        const auto& [handle, kesKiv] = entry;
+        scope.Note(ev::ReleasingObjects, Msg::ReleasingKivObjects, appletInstanceId);
+        if (kesKiv->GetAppletInstanceId() != appletInstanceId)
+            return false;
+        scope.Note(ev::ClosingObject, Msg::ClosingKesKiv, kesKiv.get());
+        kesKiv->CloseSession(/*giveBackCount=*/false, nullptr, nullptr);
+        scope.Note(ev::DeletingSession, Msg::DeletingSessionFromMap, handle);
+        return true;
+    });
+}
+
+void AttachToProcess()
+{
+    KivApiLock.Initialize();
+    StatusThread::AllocateThreadSlot();
+    RegisterProvider();
+}
+
+// No status thread is running by now: it would have kept the library loaded, unless the process is ending.
+void DetachFromProcess(bool processIsEnding)
+{
+    UnregisterProvider();
+    if (processIsEnding) {
+        if (!KivApiLock.TryEnter() || KivApiLock.IsNested())
+            return AbandonLibrary();
+        KivApiLock.Leave();
+    }
+    ZebWord ignored = kZebSuccess;
+    KIVUnLoad(ignored);
+    StatusThread::FreeThreadSlot();
+    KivApiLock.Delete();
+}
+
+} // namespace kiv
