@@ -2,7 +2,7 @@
 #include "api/export_call.h"
 
 #include "core/image_description.h"
-#include "session/description_events.h"
+#include "session/description_trace.h"
 
 using namespace kiv;
 using namespace kiv::trace;

@@ -2,7 +2,7 @@
 #include "core/kes_kiv.h"
 
 #include "image/layout.h"
-#include "session/description_events.h"
+#include "session/description_trace.h"
 
 namespace kiv {
 
