@@ -1,7 +1,7 @@
 import java.awt.Component;
 
 /** The life of the AWT library, and the look-up of a component's window. */
-final class Windows extends Checks {
+final class Components extends Checks {
     private static final String LOOK_UP = "GetAWT GetSurface Lock GetInfo FreeInfo Unlock FreeSurface ";
     private static final Component CANVAS = new Component() {
         private static final long serialVersionUID = 1L;
