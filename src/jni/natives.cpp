@@ -129,6 +129,7 @@ KivResultType GetElementIds(JNIEnv* env, uint32_t session, uint32_t imageId, jin
 
 using namespace kiv::jni;
 
+// NOLINTBEGIN(bugprone-reserved-identifier): the JVM looks for two underscores in the name of an overload.
 extern "C" {
 
 jint JNICALL JNI_OnLoad(JavaVM*, void*)
@@ -310,3 +311,4 @@ jint JNICALL Java_com_velor_host_kes_kiv_kesKiv_KIVSetTestParams(JNIEnv* env, jo
 }
 
 } // extern "C"
+// NOLINTEND(bugprone-reserved-identifier)

@@ -115,6 +115,7 @@ public class kesKiv {
      * close keeps the machine's one session taken until the process ends.
      *
      * <p><b>Every listener is dropped</b>, whichever applet its session belongs to, and even when the call fails.
+     * A session that loses its listener this way cannot be given another.
      *
      * @param appletInstanceId the applet session, or 0 for all
      * @throws kesKivException 23 when there is no such session
