@@ -1,6 +1,8 @@
 // The little that the Java binding needs of the operating system; the rest of it builds for any JVM.
 #pragma once
 
+#include "core/status_thread.h"
+
 #include <jawt.h>
 
 namespace kiv::jni {
@@ -13,6 +15,9 @@ public:
     BindingLock() noexcept;
     BindingLock(const BindingLock&) = delete;
     ~BindingLock();
+
+private:
+    TerminationShield shield_; ///< A status thread that was terminated here would hold the lock for ever.
 };
 
 using AwtEntry = decltype(JAWT_GetAWT);

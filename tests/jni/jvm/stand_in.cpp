@@ -178,6 +178,9 @@ bool IsAppletMapEmpty()
     return empty;
 }
 
+TerminationShield::TerminationShield() noexcept : thread_(nullptr) {}
+TerminationShield::~TerminationShield() = default;
+
 jni::BindingLock::BindingLock() noexcept
 {
     RequireUnlocked("BindingLock");
