@@ -14,7 +14,8 @@ namespace kiv::test {
 using DigitButtons = std::array<Rect, 10>;
 
 /// None unless ten buttons of one size show ten different digits. The colours are pixels, 0x00RRGGBB, not COLORREFs.
-/// The picture may have been stretched, also unequally; buttons must not touch, nor be highlighted.
+/// The picture may have been stretched, also unequally. The buttons must have been drawn at least 20 pixels high, and
+/// must neither touch nor be highlighted.
 std::optional<DigitButtons> FindDigits(const Picture& picture, std::span<const uint32_t> button_colors,
                                        uint32_t font_color);
 
