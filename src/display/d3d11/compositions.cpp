@@ -1,0 +1,135 @@
+// The two kinds of picture on Direct3D 11.
+#include "display/d3d11/compositions.h"
+
+#include "display/pad.h"
+#include "image/layout.h"
+
+#include <memory>
+
+namespace kiv {
+
+using namespace trace;
+
+namespace {
+
+constexpr float kOpaque = 1.0F;
+constexpr float kPressedButtonAlpha = 0.4F;
+constexpr const char* kInputViewCall = "CreateVideoProcessorInputView";
+
+HRESULT Clear(const Device11& d3d, ID3D11Texture2D* texture, COLORREF color, const OperationLog& log)
+{
+    ComPtr<ID3D11RenderTargetView> view;
+    const HRESULT hr = d3d.device->CreateRenderTargetView(texture, nullptr, view.GetAddressOf());
+    RETURN_IF_FAILED(log.Check(SUCCEEDED(hr) && !view ? E_POINTER : hr, "tempRenderTargetView"));
+    d3d.context->ClearRenderTargetView(view.Get(), FloatColor(color).data());
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT ImageComposition::Prepare(const Device11& d3d, ID3D11Texture2D* image, const DecryptionRequest& request,
+                                  COLORREF background, const Scope& scope)
+{
+    const OperationLog log(Direct3D::V11, "DoVideoProcessorBlt");
+    RETURN_IF_FAILED(processor_.Create(d3d, PixelSize::Of(*request.imageRect), log));
+    if (!request.scaleToFit) {
+        processor_.SetTarget(*request.windowRect);
+        processor_.SetDestination(kImage, GetDestRectCentered(*request.imageRect, *request.windowRect));
+        processor_.SetBackground(background);
+    }
+
+    // An image without buttons still gets a highlight, and no texture can be empty.
+    const KivImgButton& button = *request.button;
+    const PixelSize size = button.width && button.height ? PixelSize{button.width, button.height} : PixelSize{1, 1};
+    ComPtr<ID3D11Texture2D> highlight;
+    RETURN_IF_FAILED(d3d.CreatePlain2DTexture(size, button.color, highlight));
+    scope.Note(ev::TextureInfo, Msg::DisplayTextureInfo, size.height, size.width, size.RowBytes());
+
+    RETURN_IF_FAILED(
+        log.Check(processor_.MakeInput(highlight.Get(), inputs_[kHighlight]), "CreateVideoProcessorInputView1"));
+    RETURN_IF_FAILED(log.Check(processor_.MakeInput(image, inputs_[kImage]), "CreateVideoProcessorInputView2"));
+    return log.Check(processor_.MakeOutput(d3d.backBuffer.Get(), output_), "CreateVideoProcessorOutputView");
+}
+
+void ImageComposition::PlaceHighlight(const Rect& rect) const
+{
+    processor_.SetDestination(kHighlight, rect);
+    processor_.SetAlpha(kHighlight, kOpaque);
+}
+
+int32_t ButtonIdFromRect(const Rect* rect)
+{
+    for (int32_t button = 0; button < KIV_PAD_BUTTONS; ++button) {
+        const KivImagePosition position = KivButtonPositions[button];
+        if (rect->left == position.ImagePositionX && rect->top == position.ImagePositionY)
+            return kFirstButtonId + button;
+    }
+    return 0;
+}
+
+template <class AnyPass>
+HRESULT PadComposition::PreparePass(AnyPass& pass, ID3D11Texture2D* bottom, const PadElements& elements,
+                                    ID3D11Texture2D* target, const OperationLog& log) const
+{
+    RETURN_IF_FAILED(log.Check(processor_.MakeInput(bottom, pass.inputs[kBottomStream]), kInputViewCall));
+    for (size_t i = 0; i < kButtonsPerPass; ++i) {
+        if (ID3D11Texture2D* button = elements.buttons[AnyPass::kFirstButton + i].Get()) {
+            InputView& view = pass.inputs[AnyPass::kFirstButtonStream + i];
+            RETURN_IF_FAILED(log.Check(processor_.MakeInput(button, view), kInputViewCall));
+        }
+    }
+    return log.Check(processor_.MakeOutput(target, pass.output), "CreateVideoProcessorOutputView");
+}
+
+HRESULT PadComposition::Prepare(const Device11& d3d, const PadElements& elements, const Layout& layout)
+{
+    const OperationLog log(Direct3D::V11, "DoVideoProcessorBltEx");
+    layout_ = layout;
+    RETURN_IF_FAILED(processor_.Create(d3d, layout.window, log));
+    processor_.SetBackground(layout.background);
+
+    ComPtr<ID3D11Texture2D> background;
+    ComPtr<ID3D11Texture2D> intermediate;
+    for (ComPtr<ID3D11Texture2D>* texture : {std::addressof(background), std::addressof(intermediate)}) {
+        RETURN_IF_FAILED(log.Check(d3d.CreateWorkTexture(layout.window, D3D11_BIND_RENDER_TARGET, nullptr, *texture),
+                                   "CreateTexture2D"));
+    }
+    RETURN_IF_FAILED(Clear(d3d, background.Get(), layout.background, log));
+
+    if (layout.pad.width != 0 && elements.background) {
+        RETURN_IF_FAILED(
+            log.Check(processor_.MakeInput(elements.background.Get(), first_.inputs[kPadStream]), kInputViewCall));
+    }
+    RETURN_IF_FAILED(PreparePass(first_, background.Get(), elements, intermediate.Get(), log));
+    return PreparePass(second_, intermediate.Get(), elements, d3d.backBuffer.Get(), log);
+}
+
+void PadComposition::Place(UINT stream, const Rect& rect, float alpha) const
+{
+    processor_.SetDestination(stream, rect);
+    processor_.SetAlpha(stream, alpha);
+}
+
+// The passes share the processor, and with it the state of each stream, so each sets all that it uses.
+template <class AnyPass>
+HRESULT PadComposition::DrawPass(const AnyPass& pass, const Rect& client, int32_t dimmedId) const
+{
+    Place(kBottomStream, client, kOpaque);
+    for (size_t i = 0; i < kButtonsPerPass; ++i) {
+        const size_t button = AnyPass::kFirstButton + i;
+        const bool pressed = kFirstButtonId + static_cast<int32_t>(button) == dimmedId;
+        Place(AnyPass::kFirstButtonStream + i, PadButtonRect(button, layout_.button),
+              pressed ? kPressedButtonAlpha : kOpaque);
+    }
+    return processor_.Blt(pass.output, pass.inputs);
+}
+
+HRESULT PadComposition::Draw(const Rect& client, int32_t dimmedId) const
+{
+    if (first_.inputs[kPadStream])
+        Place(kPadStream, Rect::At(0, 0, layout_.pad.width, layout_.pad.height), kOpaque);
+    RETURN_IF_FAILED(DrawPass(first_, client, dimmedId));
+    return DrawPass(second_, client, dimmedId);
+}
+
+} // namespace kiv

@@ -1,0 +1,107 @@
+// What the two display classes do alike: the window's verdict, and the protected session from set-up to tear-down.
+#pragma once
+
+#include "display/adapter_walk.h"
+#include "display/auth_channel.h"
+#include "display/diagnostics.h"
+#include "display/kiv_lumo.h"
+#include "display/session_window.h"
+#include "keyexchange/lumo_device.h"
+
+#include <memory>
+
+namespace kiv {
+
+/// Runs the shared sequences, and leaves the calls of its own Direct3D to a derived class.
+/// That class's destructor calls `EndSession`, while the objects that it added still exist.
+class KivLumoCommon : public KivLumo {
+public:
+    KivResultType InitGfx(KivCaps* caps, uint32_t flags, bool useD3dOverlay) final;
+    HRESULT CanKivImageBeDisplayedInWindow(KivCaps* caps, HRESULT* hr, HWND window) final;
+    KivResultType EstablishSession(const KivProps* props, uint32_t* lumoHandle, KivCaps* caps) final;
+    HRESULT CloseSession(bool refreshBackground) final;
+    HRESULT SetNewKey(std::span<const uint8_t, kStreamKeyBytes> key) final;
+    HRESULT GetLumoSessionStatus(bool* alive) final { return channel().GetLumoSessionStatus(alive); }
+    HRESULT RefreshBackground(const Rect* rect, COLORREF color, bool gdi, int32_t refreshBkType) final;
+    HRESULT DoDecryptionBltEx(const DecryptionRequest& request, int32_t element) final;
+    uint32_t GetDXVersion() const final { return Pick(version_, 11, 9); }
+    void SetIndependentButtonMode(bool on) final;
+
+    /// Has the driver enforce protection on the session's device. The set-up does not ask for this.
+    HRESULT ConfigureAuthChannel() { return channel().ConfigureAuthChannel(); }
+
+protected:
+    KivLumoCommon(Direct3D version, bool branding, bool brandingVariant, bool useAuthChannel);
+
+    /// Leaves the protected mode and releases all that the session made. Paints nothing.
+    void EndSession();
+
+    const SessionWindow& window() const { return window_; }
+    int32_t adapterIndex() const { return adapterIndex_; }
+    /// False once an element of the pad in the making has failed to decrypt.
+    bool padIntact() const { return padIntact_; }
+
+    void TraceDisplayVideo(const trace::Scope& scope, IDirect3DSurface9* surface, const Rect* imageRect,
+                           bool scaleToFit, bool drawBackground, uint32_t flags) const;
+
+    virtual HRESULT InitGfxService(KivCaps* caps, bool useD3dOverlay) = 0;
+    /// Gets ready to list the adapters.
+    virtual HRESULT BeginWalk() = 0;
+    /// Hands `walk` the adapters and monitors until it has seen enough. Returns the last description's result.
+    virtual HRESULT WalkAdapters(AdapterWalk& walk) = 0;
+    /// For a window that meets the maker's monitor: settles `WindowFits` and `SizeSupported`.
+    virtual HRESULT CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, const OperationLog& log) = 0;
+
+    /// Makes the device with its swap chain and video interfaces.
+    virtual HRESULT MakeDevice(HWND window, bool useD3dOverlay, const OperationLog& log) = 0;
+    /// Reads and keeps the device's content-protection capabilities, and gives their flags.
+    virtual HRESULT ReadProtectionCaps(uint32_t& flags) = 0;
+    virtual AuthChannel& channel() = 0;
+    virtual HRESULT MakeCryptoSession(HANDLE& handle, const OperationLog& log) = 0;
+    /// Connects `device` to the crypto session, and returns its status.
+    virtual uint32_t ConnectLumoDevice(CLumoDevice& device) = 0;
+    /// What remains to be done between the key exchange and the first picture.
+    virtual HRESULT PrepareToPresent(const trace::Scope& establishing) = 0;
+
+    /// The Direct3D kind of `RefreshBackground`.
+    virtual HRESULT PresentBackground(const Rect* rect, COLORREF color) = 0;
+    /// `element` is `kPadBackground` or a button's number.
+    virtual HRESULT DecryptPadElement(const DecryptionRequest& request, int32_t element) = 0;
+    virtual void ForgetPadElements() = 0;
+
+    /// Releases what shows pictures, while the protected mode is still on.
+    virtual void StopPresenting() = 0;
+    virtual void ReleaseCryptoSession() = 0;
+    virtual void ReleaseDevice() = 0;
+
+private:
+    /// The adapter walk; remembers the maker's adapter and the monitor that the window meets.
+    HRESULT GetKivHardwareId(AdapterWalk& walk, HWND window);
+
+    KivResultType Establish(const KivProps* props, uint32_t* lumoHandle, KivCaps* caps, const trace::Scope& scope,
+                            HRESULT& hr);
+    HRESULT SetUpSession(uint32_t* lumoHandle, const trace::Scope& scope);
+    HRESULT CreateD3DDevice(HWND window, bool useD3dOverlay);
+    HRESULT GetContentProtectionCaps();
+    HRESULT InitializeCryptoSession();
+    HRESULT InitializeLUMODevice();
+    HRESULT DoCryptoSession(uint32_t* lumoHandle);
+    /// Keeps `status` as the last; a failure is written with `format`, which holds a %s for its text, and is `E_FAIL`.
+    HRESULT TakeLumoStatus(uint32_t status, const char* operation, const char* format);
+
+    void ReleaseResources();
+    void DestroyLUMODevice();
+    void DestroyCryptoSession();
+    void DestroyD3D();
+
+    Direct3D version_;
+    bool useAuthChannel_;
+    SessionWindow window_;
+    int32_t adapterIndex_ = AdapterWalk::kNoAdapter;
+    uint32_t protectionFlags_ = 0;
+    HANDLE cryptoSessionHandle_ = nullptr;
+    std::unique_ptr<CLumoDevice> lumoDevice_;
+    bool padIntact_ = true;
+};
+
+} // namespace kiv
