@@ -1,6 +1,8 @@
 // Laying out, setting, reading and comparing big numbers.
 #include "crypto/bignum.h"
 
+#include "support/wipe.h"
+
 namespace kiv::crypto {
 namespace {
 
@@ -158,6 +160,13 @@ void BnCopy(const BigNum* source, BigNum* destination)
     destination->length = source->length;
     BnuCopy(source->value, destination->value, source->length);
     BnPad(destination, destination->room);
+}
+
+void BnWipe(BigNum* number)
+{
+    for (Word* words : {number->value, number->scratch})
+        SecureWipe(words, static_cast<size_t>(number->room + 1) * sizeof(Word));
+    BnAdoptWords(number, 1);
 }
 
 const BigNum* BnOne()

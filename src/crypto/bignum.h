@@ -125,6 +125,9 @@ BigNum* BnSetWord(BigNum* number, Word value);
 BigNum* BnSetPow2(BigNum* number, int32_t k);
 void BnCopy(const BigNum* source, BigNum* destination);
 
+/// Erases the value and the scratch words, and leaves zero.
+void BnWipe(BigNum* number);
+
 /// Constants in read-only memory.
 const BigNum* BnOne();
 const BigNum* BnTwo();

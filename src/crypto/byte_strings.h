@@ -31,17 +31,25 @@ inline void CopyBlock16(const void* source, void* destination)
     std::memcpy(destination, source, 16);
 }
 
-/// `out` may be either input; no block need be aligned.
-inline void XorBlock16(const void* a, const void* b, void* out)
+/// A word in the machine's byte order, at any address.
+inline uint32_t LoadHost32(const uint8_t* bytes)
 {
-    for (size_t offset = 0; offset < 16; offset += sizeof(uint32_t)) {
-        uint32_t x;
-        uint32_t y;
-        std::memcpy(&x, static_cast<const uint8_t*>(a) + offset, sizeof x);
-        std::memcpy(&y, static_cast<const uint8_t*>(b) + offset, sizeof y);
-        x ^= y;
-        std::memcpy(static_cast<uint8_t*>(out) + offset, &x, sizeof x);
-    }
+    uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+inline void StoreHost32(uint32_t value, uint8_t* bytes)
+{
+    std::memcpy(bytes, &value, sizeof value);
+}
+
+/// `out` may be either input.
+inline void XorBlock16(const uint8_t* a, const uint8_t* b, uint8_t* out)
+{
+#pragma GCC unroll 4
+    for (int32_t offset = 0; offset < 16; offset += 4)
+        StoreHost32(LoadHost32(a + offset) ^ LoadHost32(b + offset), out + offset);
 }
 
 /// Copies `n` bytes and fills the destination up to `Size` bytes.
