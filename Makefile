@@ -2,13 +2,14 @@
 #
 #   make demo                  show the PIN pad on the simulators
 #   make test [ONLY=regex]     check the format and run the tests
+#   make bench [ROWS=names]    compare our speed with peers'; writes build/bench.tsv
 #   make dist                  build/dist: the library, its header, import library, manifest and Java archive
 #   make format | clean
 
 JOBS ?= $(shell nproc)
 ONLY ?= .
 
-.PHONY: dist test format check-format clean packages build-win32 build-native
+.PHONY: dist test bench bench-packages format check-format clean packages build-win32 build-native
 
 dist: build/win32/build.ninja
 	cmake --build build/win32 --target dist_files
@@ -17,6 +18,17 @@ dist: build/win32/build.ninja
 test: check-format build-win32 build-native
 	@printf 'subdirs(native)\nsubdirs(win32)\n' > build/CTestTestfile.cmake
 	tools/with-wine ctest --test-dir build --parallel $(JOBS) --output-on-failure --no-tests=error -R '$(ONLY)'
+
+bench: build/bench/build.ninja build/win32/build.ninja | bench-packages
+	cmake --build build/bench --parallel $(JOBS) --target bench_programs
+	cmake --build build/win32 --parallel $(JOBS) --target bench_programs
+	@bench/report.py build/bench.tsv \
+	    $$(find build/bench build/win32 -type f -name '*_bench' -o -type f -name '*_bench.exe' | sort) -- $(ROWS)
+
+build/bench/build.ninja: | bench-packages
+
+bench-packages:
+	@tools/install-packages g++-multilib libbearssl-dev:i386 libmbedtls-dev:i386 libssl-dev:i386
 
 build-win32 build-native: build-%: build/%/build.ninja
 	cmake --build build/$* --parallel $(JOBS)

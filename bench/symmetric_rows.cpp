@@ -50,7 +50,8 @@ void DescribeAesCtr(Row& row)
         Block counter{};
         Block stream{};
         size_t offset = 0;
-        mbedtls_aes_crypt_ctr(&mbed_state, kMessageBytes, &offset, counter.data(), stream.data(), data.data(), data.data());
+        mbedtls_aes_crypt_ctr(&mbed_state, kMessageBytes, &offset, counter.data(), stream.data(), data.data(),
+                              data.data());
     };
     const auto ciphertext = [](const Operation& encrypt) {
         data = RandomMessage();

@@ -124,7 +124,8 @@ struct Cipher {
         Block state;
         Unroll<0, kAesBlockWords>([&](auto i) KIV_INLINE { state[i] = LoadHost32(in + 4 * i) ^ first_key[i]; });
 
-        const auto round = [&](auto to_go) KIV_INLINE { Round<false>(state, last_key + to_go * Step * kAesBlockWords); };
+        const auto round = [&](auto to_go)
+                               KIV_INLINE { Round<false>(state, last_key + to_go * Step * kAesBlockWords); };
         if (rounds > 12)
             Unroll<-13, -11>(round);
         if (rounds > 10)

@@ -91,7 +91,8 @@ Status AesCtrProcess(const uint8_t* source, uint8_t* destination, int32_t length
         return stream.data();
     };
 
-    ForEachBlock(source, destination, length, [&](const uint8_t* in, uint8_t* out) { XorBlock16(in, next_stream(), out); });
+    ForEachBlock(source, destination, length,
+                 [&](const uint8_t* in, uint8_t* out) { XorBlock16(in, next_stream(), out); });
     if (const int32_t tail = length % kAesBlockBytes; tail > 0)
         XorBytes(source + length - tail, next_stream(), destination + length - tail, tail);
     CopyBlock16(block, counter);

@@ -84,6 +84,61 @@ private:
     Word high_ = 0;
 };
 
+/// The signed two-word sum of one column of a reduction.
+class SignedSum {
+public:
+    /// Adds a small multiple of a word.
+    template <int32_t Factor>
+    [[gnu::always_inline]] void Add(Word word)
+    {
+        constexpr int32_t kMostRepeats = 3;
+        if constexpr (Factor > kMostRepeats) {
+            const DoubleWord product = DoubleWord{word} * Factor;
+            AddWords(HighWord(product), LowWord(product));
+        } else {
+            Unroll<0, Factor>([&](auto) KIV_INLINE { AddWords(0, word); });
+            Unroll<Factor, 0>([&](auto) KIV_INLINE { Subtract(word); });
+        }
+    }
+
+    [[gnu::always_inline]] void AddSigned(int32_t value) { AddWords(SignWord(value), static_cast<Word>(value)); }
+
+    /// Answers the finished column's word and keeps the carry for the next.
+    [[gnu::always_inline]] Word Shift()
+    {
+        return std::exchange(low_, std::exchange(high_, SignWord(static_cast<int32_t>(high_))));
+    }
+
+    /// What `Shift` has kept.
+    int32_t Carry() const { return static_cast<int32_t>(low_); }
+
+private:
+    static Word SignWord(int32_t value) { return static_cast<Word>(value >> (kWordBits - 1)); }
+
+    [[gnu::always_inline]] void AddWords(Word high, Word low)
+    {
+#ifdef KIV_X86_CARRY_FLAG
+        asm("addl %2, %0; adcl %3, %1" : "+&r"(low_), "+r"(high_) : "g"(low), "g"(high) : "cc");
+#else
+        low_ += low;
+        high_ += high + (low_ < low);
+#endif
+    }
+
+    [[gnu::always_inline]] void Subtract(Word word)
+    {
+#ifdef KIV_X86_CARRY_FLAG
+        asm("subl %2, %0; sbbl $0, %1" : "+r"(low_), "+r"(high_) : "g"(word) : "cc");
+#else
+        high_ -= low_ < word;
+        low_ -= word;
+#endif
+    }
+
+    Word low_ = 0;
+    Word high_ = 0;
+};
+
 #ifdef KIV_X86_CARRY_FLAG
 // r = a op b over N words, with `first` on the lowest word and `next` on the others; leaves the carry flag in `carry`.
 #define KIV_CARRY_CHAIN(first, next)                                                                                   \

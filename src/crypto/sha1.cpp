@@ -33,7 +33,8 @@ void Sha1CompressBlock(const uint8_t* block, uint32_t* hash)
 {
     Secret<std::array<uint32_t, kRounds>> w;
     for (int32_t t = 0; t < kRounds; ++t)
-        w[t] = t < kBlockWords ? LoadBigEndian32(block + 4 * t) : std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+        w[t] = t < kBlockWords ? LoadBigEndian32(block + 4 * t)
+                               : std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
 
     std::array<uint32_t, kSha1HashWords> v;
     std::copy_n(hash, kSha1HashWords, v.begin());

@@ -1,0 +1,163 @@
+// The domain parameters of SEC 2.
+#include "crypto/curve.h"
+
+#include "crypto/fixed_prime.h"
+
+namespace kiv::crypto {
+namespace {
+
+struct StandardCurve {
+    EcpStdCurve id;
+    const EcpMethods* (*methods)();
+    WordConstant p, a, b, gx, gy, order;
+    Word cofactor;
+};
+
+constexpr StandardCurve kStandardCurves[] = {
+    {
+        .id = EcpStdCurve::Secp112r1,
+        .methods = EcpGenGetMethods,
+        .p = "DB7C2ABF62E35E668076BEAD208B",
+        .a = "DB7C2ABF62E35E668076BEAD2088",
+        .b = "659EF8BA043916EEDE8911702B22",
+        .gx = "09487239995A5EE76B55F9C2F098",
+        .gy = "A89CE5AF8724C0A23E0E0FF77500",
+        .order = "DB7C2ABF62E35E7628DFAC6561C5",
+        .cofactor = 1,
+    },
+    {
+        .id = EcpStdCurve::Secp112r2,
+        .methods = EcpGenGetMethods,
+        .p = "DB7C2ABF62E35E668076BEAD208B",
+        .a = "6127C24C05F38A0AAAF65C0EF02C",
+        .b = "51DEF1815DB5ED74FCC34C85D709",
+        .gx = "4BA30AB5E892B4E1649DD0928643",
+        .gy = "ADCD46F5882E3747DEF36E956E97",
+        .order = "36DF0AAFD8B8D7597CA10520D04B",
+        .cofactor = 4,
+    },
+    {
+        .id = EcpStdCurve::Secp128r1,
+        .methods = EcpP128GetMethods,
+        .p = kP128,
+        .a = "FFFFFFFDFFFFFFFFFFFFFFFFFFFFFFFC",
+        .b = "E87579C11079F43DD824993C2CEE5ED3",
+        .gx = "161FF7528B899B2D0C28607CA52C5B86",
+        .gy = "CF5AC8395BAFEB13C02DA292DDED7A83",
+        .order = "FFFFFFFE0000000075A30D1B9038A115",
+        .cofactor = 1,
+    },
+    {
+        .id = EcpStdCurve::Secp128r2,
+        .methods = EcpP128GetMethods,
+        .p = kP128,
+        .a = "D6031998D1B3BBFEBF59CC9BBFF9AEE1",
+        .b = "5EEEFCA380D02919DC2C6558BB6D8A5D",
+        .gx = "7B6AA5D85E572983E6FB32A7CDEBC140",
+        .gy = "27B6916A894D3AEE7106FE805FC34B44",
+        .order = "3FFFFFFF7FFFFFFFBE0024720613B5A3",
+        .cofactor = 4,
+    },
+    {
+        .id = EcpStdCurve::Secp160r1,
+        .methods = EcpGenGetMethods,
+        .p = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF7FFFFFFF",
+        .a = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF7FFFFFFC",
+        .b = "1C97BEFC54BD7A8B65ACF89F81D4D4ADC565FA45",
+        .gx = "4A96B5688EF573284664698968C38BB913CBFC82",
+        .gy = "23A628553168947D59DCC912042351377AC5FB32",
+        .order = "0100000000000000000001F4C8F927AED3CA752257",
+        .cofactor = 1,
+    },
+    {
+        .id = EcpStdCurve::Secp160r2,
+        .methods = EcpGenGetMethods,
+        .p = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFAC73",
+        .a = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFAC70",
+        .b = "B4E134D3FB59EB8BAB57274904664D5AF50388BA",
+        .gx = "52DCB034293A117E1F4FF11B30F7199D3144CE6D",
+        .gy = "FEAFFEF2E331F296E071FA0DF9982CFEA7D43F2E",
+        .order = "0100000000000000000000351EE786A818F3A1A16B",
+        .cofactor = 1,
+    },
+    {
+        .id = EcpStdCurve::Secp192r1,
+        .methods = EcpP192GetMethods,
+        .p = kP192,
+        .a = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFC",
+        .b = "64210519E59C80E70FA7E9AB72243049FEB8DEECC146B9B1",
+        .gx = "188DA80EB03090F67CBF20EB43A18800F4FF0AFD82FF1012",
+        .gy = "07192B95FFC8DA78631011ED6B24CDD573F977A11E794811",
+        .order = "FFFFFFFFFFFFFFFFFFFFFFFF99DEF836146BC9B1B4D22831",
+        .cofactor = 1,
+    },
+    {
+        .id = EcpStdCurve::Secp224r1,
+        .methods = EcpP224GetMethods,
+        .p = kP224,
+        .a = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFE",
+        .b = "B4050A850C04B3ABF54132565044B0B7D7BFD8BA270B39432355FFB4",
+        .gx = "B70E0CBD6BB4BF7F321390B94A03C1D356C21122343280D6115C1D21",
+        .gy = "BD376388B5F723FB4C22DFE6CD4375A05A07476444D5819985007E34",
+        .order = "FFFFFFFFFFFFFFFFFFFFFFFFFFFF16A2E0B8F03E13DD29455C5C2A3D",
+        .cofactor = 1,
+    },
+    {
+        .id = EcpStdCurve::Secp256r1,
+        .methods = EcpP256GetMethods,
+        .p = kP256,
+        .a = "FFFFFFFF00000001000000000000000000000000FFFFFFFFFFFFFFFFFFFFFFFC",
+        .b = "5AC635D8AA3A93E7B3EBBD55769886BC651D06B0CC53B0F63BCE3C3E27D2604B",
+        .gx = "6B17D1F2E12C4247F8BCE6E563A440F277037D812DEB33A0F4A13945D898C296",
+        .gy = "4FE342E2FE1A7F9B8EE7EB4A7C0F9E162BCE33576B315ECECBB6406837BF51F5",
+        .order = "FFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551",
+        .cofactor = 1,
+    },
+    {
+        .id = EcpStdCurve::Secp384r1,
+        .methods = EcpP384GetMethods,
+        .p = kP384,
+        .a = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFF0000000000000000FFFFFFFC",
+        .b = "B3312FA7E23EE7E4988E056BE3F82D19181D9C6EFE8141120314088F5013875AC656398D8A2ED19D2A85C8EDD3EC2AEF",
+        .gx = "AA87CA22BE8B05378EB1C71EF320AD746E1D3B628BA79B9859F741E082542A385502F25DBF55296C3A545E3872760AB7",
+        .gy = "3617DE4A96262C6F5D9E98BF9292DC29F8F41DBD289A147CE9DA3113B5F0B8C00A60B1CE1D7E819D7A431D7C90EA0E5F",
+        .order = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFC7634D81F4372DDF581A0DB248B0A77AECEC196ACCC52973",
+        .cofactor = 1,
+    },
+    {
+        .id = EcpStdCurve::Secp521r1,
+        .methods = EcpP521GetMethods,
+        .p = kP521,
+        .a = "01FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+             "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFC",
+        .b = "51953EB9618E1C9A1F929A21A0B68540EEA2DA725B99B315F3B8B489918EF109E1"
+             "56193951EC7E937B1652C0BD3BB1BF073573DF883D2C34F1EF451FD46B503F00",
+        .gx = "C6858E06B70404E9CD9E3ECB662395B4429C648139053FB521F828AF606B4D3DBA"
+              "A14B5E77EFE75928FE1DC127A2FFA8DE3348B3C1856A429BF97E7E31C2E5BD66",
+        .gy = "011839296A789A3BC0045C8A5FB42C7D1BD998F54449579B446817AFBD17273E66"
+              "2C97EE72995EF42640C550B9013FAD0761353C7086A272C24088BE94769FD16650",
+        .order = "01FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+                 "FA51868783BF2F966B7FCC0148F709A5D03BB5C9B8899C47AEBB6FB71E91386409",
+        .cofactor = 1,
+    },
+};
+
+} // namespace
+
+Status EcpSetStdCurve(EcpStdCurve id, void* state)
+{
+    auto* curve = Locate<EcpState>(state);
+    curve->own_methods = *EcpGenGetMethods();
+    for (const StandardCurve& known : kStandardCurves) {
+        if (known.id != id)
+            continue;
+        curve->own_methods = *known.methods();
+        EcpSetCurveCommon(id, known.p.length, known.p.words, known.a.length, known.a.words, known.b.length,
+                          known.b.words, known.gx.length, known.gx.words, known.gy.length, known.gy.words,
+                          known.order.length, known.order.words, known.cofactor, curve);
+        return kOk;
+    }
+    return kErrUnknownCurve;
+}
+
+} // namespace kiv::crypto
