@@ -1,0 +1,245 @@
+// d3d11.dll: the device, its textures and its swap chain.
+#include "d3d11_objects.h"
+
+#include <cstring>
+
+namespace kiv::driver {
+namespace {
+
+using RenderTargetView = View<ID3D11RenderTargetViewVtbl>;
+
+/// Flips between two buffers, so that presenting without drawing brings back the picture before the last.
+class SwapChain : public Com<SwapChain> {
+public:
+    SwapChain(std::shared_ptr<Device> owner, const DXGI_SWAP_CHAIN_DESC& description)
+        : Com(std::move(owner)),
+          description_(description),
+          front_(description.BufferDesc.Width, description.BufferDesc.Height),
+          back_(std::make_shared<Surface>(front_))
+    {
+        Require(IsWindow(description.OutputWindow), "no window", DXGI_ERROR_INVALID_CALL);
+        Require(description.BufferDesc.Format == DXGI_FORMAT_B8G8R8A8_UNORM && description.BufferCount == 2 &&
+                    description.SampleDesc.Count == 1 && description.Windowed &&
+                    description.SwapEffect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
+                "not a windowed flip chain of two 32-bit buffers", DXGI_ERROR_INVALID_CALL);
+        EXPOSE(IDXGISwapChain);
+    }
+
+    static void Fill(IDXGISwapChainVtbl& table)
+    {
+        IMPLEMENT(GetDesc);
+        IMPLEMENT(GetBuffer);
+        IMPLEMENT(Present);
+        IMPLEMENT(SetFullscreenState);
+    }
+
+private:
+    HRESULT GetDesc(Call& call, DXGI_SWAP_CHAIN_DESC* out) { return call.Give(out, description_); }
+
+    HRESULT GetBuffer(UINT index, const GUID& iid, void** out)
+    {
+        Require(index == 0 && iid == IID_ID3D11Texture2D, "not the back buffer's texture");
+        D3D11_TEXTURE2D_DESC description{};
+        description.BindFlags = D3D11_BIND_RENDER_TARGET;
+        Create<Texture>(out, device, description, back_);
+        return S_OK;
+    }
+
+    HRESULT Present(UINT, UINT)
+    {
+        Require(!back_->secret || (description_.Flags & DXGI_SWAP_CHAIN_FLAG_HW_PROTECTED),
+                "protected content on an unprotected swap chain", E_ACCESSDENIED);
+        std::swap(front_, *back_);
+        front_.Show(description_.OutputWindow);
+        return S_OK;
+    }
+
+    HRESULT SetFullscreenState(BOOL fullscreen, IDXGIOutput*)
+    {
+        Require(!fullscreen, "full screen");
+        return S_OK;
+    }
+
+    const DXGI_SWAP_CHAIN_DESC description_;
+    Surface front_;
+    const std::shared_ptr<Surface> back_;
+};
+
+void CheckTexture(const D3D11_TEXTURE2D_DESC& description)
+{
+    Require(description.MipLevels == 1 && description.ArraySize == 1 && description.SampleDesc.Count == 1 &&
+                (description.Format == DXGI_FORMAT_B8G8R8A8_UNORM || description.Format == DXGI_FORMAT_B8G8R8X8_UNORM),
+            "not a plain 32-bit texture");
+    if (description.Usage == D3D11_USAGE_STAGING)
+        Require(description.BindFlags == 0 && description.CPUAccessFlags != 0, "wrong flags for staging");
+    else
+        Require(description.Usage == D3D11_USAGE_DEFAULT, "unknown usage");
+    Require(!(description.MiscFlags & D3D11_RESOURCE_MISC_HW_PROTECTED) || description.CPUAccessFlags == 0,
+            "CPU access to a protected texture");
+}
+
+void Upload(const D3D11_SUBRESOURCE_DATA& data, Surface& surface)
+{
+    Require(data.pSysMem && data.SysMemPitch >= surface.RowBytes(), "the initial data do not fit the texture");
+    // Memory laid out like the texture arrives with its padding, at which the decryption blit takes a look.
+    const bool whole = data.SysMemPitch == surface.Pitch() && data.SysMemSlicePitch >= surface.Size();
+    for (uint32_t y = 0; y < surface.Height(); ++y)
+        std::memcpy(surface.Row(y), static_cast<const uint8_t*>(data.pSysMem) + y * data.SysMemPitch,
+                    whole ? surface.Pitch() : surface.RowBytes());
+}
+
+struct DeviceRequest {
+    D3D_DRIVER_TYPE type;
+    UINT flags;
+    std::span<const D3D_FEATURE_LEVEL> levels;
+    UINT sdk_version;
+    const DXGI_SWAP_CHAIN_DESC* chain;
+};
+
+HRESULT CreateDevice(const char* name, const DeviceRequest& request, IDXGISwapChain** chain, ID3D11Device** device,
+                     D3D_FEATURE_LEVEL* level, ID3D11DeviceContext** context)
+{
+    binding::ClearOutput(chain);
+    binding::ClearOutput(device);
+    binding::ClearOutput(context);
+    return RunEntry(name, [&](Call&) {
+        Require(request.type == D3D_DRIVER_TYPE_HARDWARE && request.sdk_version == D3D11_SDK_VERSION &&
+                    (request.flags & D3D11_CREATE_DEVICE_BGRA_SUPPORT),
+                "not a hardware device with BGRA support");
+        Required(device);
+        if (TheState().settings.adapters.empty())
+            return DXGI_ERROR_UNSUPPORTED;
+
+        const auto model = std::make_shared<Device>();
+        if (chain)
+            Create<SwapChain>(chain, model, Required(request.chain));
+        Create<Device11>(device, model);
+        if (context)
+            Create<Context>(context, model);
+        if (level)
+            *level = request.levels.empty() ? D3D_FEATURE_LEVEL_11_0 : request.levels.front();
+        return S_OK;
+    });
+}
+
+} // namespace
+
+Texture::Texture(std::shared_ptr<Device> owner, const D3D11_TEXTURE2D_DESC& desc, std::shared_ptr<Surface> pixels)
+    : Com(std::move(owner)), description(desc), surface(std::move(pixels))
+{
+    EXPOSE(ID3D11Texture2D);
+    EXPOSE(ID3D11Resource);
+    EXPOSE(IDXGISurface);
+}
+
+void Texture::Fill(IDXGISurfaceVtbl& table)
+{
+    IMPLEMENT(Map);
+    IMPLEMENT(Unmap);
+}
+
+HRESULT Texture::Map(DXGI_MAPPED_RECT* out, UINT flags)
+{
+    Require(!surface->secret, "protected content cannot be mapped", E_ACCESSDENIED);
+    const UINT needed =
+        (flags & DXGI_MAP_READ ? D3D11_CPU_ACCESS_READ : 0) | (flags & DXGI_MAP_WRITE ? D3D11_CPU_ACCESS_WRITE : 0);
+    Require(needed != 0 && (description.CPUAccessFlags & needed) == needed, "the texture allows no such access");
+    Require(!mapped, "wrong order: mapped already");
+    Required(out) = {static_cast<INT>(surface->Pitch()), reinterpret_cast<BYTE*>(surface->Row(0))};
+    mapped = true;
+    return S_OK;
+}
+
+HRESULT Texture::Unmap()
+{
+    Require(mapped, "wrong order: not mapped");
+    mapped = false;
+    return S_OK;
+}
+
+const Texture& RenderTarget(const Object& user, ID3D11Resource* resource)
+{
+    const Texture& texture = user.Sibling<Texture>(resource);
+    Require(texture.description.BindFlags & D3D11_BIND_RENDER_TARGET, "the texture is no render target");
+    return texture;
+}
+
+Context::Context(std::shared_ptr<Device> owner) : Com(std::move(owner))
+{
+    EXPOSE(ID3D11DeviceContext);
+    EXPOSE(ID3D11VideoContext);
+    EXPOSE(ID3D11VideoContext1);
+}
+
+void Context::Fill(ID3D11DeviceContextVtbl& table)
+{
+    IMPLEMENT(OMSetRenderTargets);
+    IMPLEMENT(ClearRenderTargetView);
+}
+
+void Context::OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView*)
+{
+    for (UINT i = 0; i < count; ++i)
+        Sibling<RenderTargetView>(Required(views + i));
+}
+
+void Context::ClearRenderTargetView(ID3D11RenderTargetView* view, const float* colour)
+{
+    Surface& surface = *Sibling<RenderTargetView>(view).surface;
+    surface.Fill(surface.Bounds(), ToPixel(Required(colour), colour[1], colour[2], colour[3]));
+}
+
+Device11::Device11(std::shared_ptr<Device> model) : Com(std::move(model))
+{
+    EXPOSE(ID3D11Device);
+    EXPOSE(ID3D11VideoDevice);
+}
+
+void Device11::Fill(ID3D11DeviceVtbl& table)
+{
+    IMPLEMENT(CreateTexture2D);
+    IMPLEMENT(CreateRenderTargetView);
+}
+
+HRESULT Device11::CreateTexture2D(const D3D11_TEXTURE2D_DESC* description, const D3D11_SUBRESOURCE_DATA* data,
+                                  ID3D11Texture2D** out)
+{
+    CheckTexture(Required(description));
+    if (description->Usage == D3D11_USAGE_DEFAULT && description->CPUAccessFlags != 0 &&
+        !TheState().settings.default_usage_cpu_access)
+        return E_INVALIDARG;
+
+    const auto surface = std::make_shared<Surface>(description->Width, description->Height,
+                                                   description->Format == DXGI_FORMAT_B8G8R8A8_UNORM);
+    if (data)
+        Upload(*data, *surface);
+    Create<Texture>(out, device, *description, surface);
+    return S_OK;
+}
+
+HRESULT Device11::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC*,
+                                         ID3D11RenderTargetView** out)
+{
+    Create<RenderTargetView>(out, RenderTarget(*this, resource), "ID3D11RenderTargetView", IID_ID3D11RenderTargetView);
+    return S_OK;
+}
+
+DRIVER_ENTRY VelorD3D11CreateDevice(IDXGIAdapter*, D3D_DRIVER_TYPE type, HMODULE, UINT flags,
+                                    const D3D_FEATURE_LEVEL* levels, UINT level_count, UINT sdk_version,
+                                    ID3D11Device** device, D3D_FEATURE_LEVEL* level, ID3D11DeviceContext** context)
+{
+    return CreateDevice("D3D11CreateDevice", {type, flags, {levels, level_count}, sdk_version, nullptr}, nullptr,
+                        device, level, context);
+}
+
+DRIVER_ENTRY VelorD3D11CreateDeviceAndSwapChain(IDXGIAdapter*, D3D_DRIVER_TYPE type, HMODULE, UINT flags,
+                                                const D3D_FEATURE_LEVEL* levels, UINT level_count, UINT sdk_version,
+                                                const DXGI_SWAP_CHAIN_DESC* description, IDXGISwapChain** chain,
+                                                ID3D11Device** device, D3D_FEATURE_LEVEL* level,
+                                                ID3D11DeviceContext** context)
+{
+    return CreateDevice("D3D11CreateDeviceAndSwapChain", {type, flags, {levels, level_count}, sdk_version, description},
+                        chain, device, level, context);
+}
+
+} // namespace kiv::driver
