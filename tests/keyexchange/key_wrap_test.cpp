@@ -1,0 +1,34 @@
+// Wrapping a stream key.
+#include "keyexchange/key_wrap.h"
+
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+
+namespace kiv::test {
+namespace {
+
+// FIPS 197, C.1, with four bytes more of each.
+const ByteVector kKey = FromHex("000102030405060708090a0b0c0d0e0f ffffffff");
+const ByteVector kSource = FromHex("00112233445566778899aabbccddeeff 01020304");
+
+TEST(KeyWrap, EncryptsWholeBlocksUnderTheFirstSixteenKeyBytes)
+{
+    ByteVector out(22, 0xEE);
+    EXPECT_EQ(AesEcbEncryptBuffer(kSource.data(), 20, out.data(), 22, kKey.data(), 20), 0U);
+    EXPECT_EQ(ToHex(out), "69c4e0d86a7b0430d8cdb78070b4c55aeeeeeeeeeeee");
+}
+
+TEST(KeyWrap, RefusesNullPointersBeforeBadLengthsAndWritesNothing)
+{
+    ByteVector out(16);
+    EXPECT_EQ(AesEcbEncryptBuffer(nullptr, 16, out.data(), 15, kKey.data(), 16), 2U);
+    EXPECT_EQ(AesEcbEncryptBuffer(kSource.data(), 16, nullptr, 16, kKey.data(), 16), 2U);
+    EXPECT_EQ(AesEcbEncryptBuffer(kSource.data(), 16, out.data(), 16, nullptr, 0), 2U);
+    EXPECT_EQ(AesEcbEncryptBuffer(kSource.data(), 16, out.data(), 15, kKey.data(), 16), 4U);
+    EXPECT_EQ(AesEcbEncryptBuffer(kSource.data(), 16, out.data(), 16, kKey.data(), 15), 4U);
+    EXPECT_EQ(out, ByteVector(16));
+}
+
+} // namespace
+} // namespace kiv::test
