@@ -84,7 +84,8 @@ TEST(Points, ProjectiveCoordinatesStandForTheSamePoint)
             curve.MakeGeneric();
         const EcpMethods* methods = curve.Record()->methods;
         Number x, y, z;
-        methods->GetPointProjective(x.Record(), y.Record(), z.Record(), Point(curve, kPrivateKey).Record(), curve.Record());
+        methods->GetPointProjective(x.Record(), y.Record(), z.Record(), Point(curve, kPrivateKey).Record(),
+                                    curve.Record());
         EXPECT_NE(z.Hex(), "1");
         Point point(curve);
         methods->SetPointProjective(x.Record(), y.Record(), z.Record(), point.Record(), curve.Record());

@@ -72,7 +72,10 @@ public:
 
 class Point : public Context {
 public:
-    explicit Point(const Curve& curve) : Context(EcpPointGetSize, curve.bits), curve_(curve) { EcpPointInit(curve.bits, *this); }
+    explicit Point(const Curve& curve) : Context(EcpPointGetSize, curve.bits), curve_(curve)
+    {
+        EcpPointInit(curve.bits, *this);
+    }
     Point(const Curve& curve, const std::string& x, const std::string& y) : Point(curve)
     {
         EcpSetPoint(Number(x), Number(y), *this, curve);

@@ -13,7 +13,9 @@ constexpr int32_t kMostWords = 12;
 
 /// A number in the least room that holds it and `room` words.
 struct Tight : Number {
-    explicit Tight(const Integer& value, int32_t room = 1) : Number(test::Hex(value), std::max(room, WordCount(value))) {}
+    explicit Tight(const Integer& value, int32_t room = 1) : Number(test::Hex(value), std::max(room, WordCount(value)))
+    {
+    }
 };
 
 class AgainstGmp : public testing::Test, protected Operands {
@@ -92,7 +94,8 @@ TEST_F(AgainstGmp, SignedArithmeticWithEveryAliasing)
             SCOPED_TRACE(std::string(name) + " " + Hex(a) + " " + Hex(b) + " " + Hex(values[0]));
             const Integer result = expected(a, b, values[0]);
             const int32_t steps = operation == BnMac ? WordCount(a * b) : std::max(WordCount(a), WordCount(b));
-            const Tight numbers[] = {Tight(values[0], std::max(steps, WordCount(result) - Between(0, 1))), Tight(values[1]), Tight(values[2])};
+            const Tight numbers[] = {Tight(values[0], std::max(steps, WordCount(result) - Between(0, 1))),
+                                     Tight(values[1]), Tight(values[2])};
             const bool fits = WordCount(result) <= numbers[0].Record()->room;
             ASSERT_EQ(operation(numbers[i], numbers[j], numbers[0]), fits ? kOk : kErrOutOfRange);
             EXPECT_EQ(fits ? numbers[0].Hex() : "", fits ? Hex(result) : "");
@@ -147,10 +150,12 @@ TEST_F(AgainstGmp, GcdAndInverse)
         EXPECT_EQ(std::pair(x.Hex(), modulus.Hex()), std::pair(Hex(a), Hex(m)));
 
         // Each array in an allocation of its own, with no word to spare.
-        std::vector<Word> words = Words(WordCount(m)), a_work(WordCount(a)), out = words, x_work = words, q_work = words;
+        std::vector<Word> words = Words(WordCount(m)), a_work(WordCount(a)), out = words, x_work = words,
+                          q_work = words;
         BnExtGet(nullptr, nullptr, words.data(), modulus);
         int32_t length = 0;
-        if (BnuModInv(x.Record()->value, WordCount(a), words.data(), Length(words), out.data(), &length, a_work.data(), x_work.data(), q_work.data()) == kOk) {
+        if (BnuModInv(x.Record()->value, WordCount(a), words.data(), Length(words), out.data(), &length, a_work.data(),
+                      x_work.data(), q_work.data()) == kOk) {
             EXPECT_EQ(FromWords(std::span(out).first(length)), Inverse(abs(a), m));
         }
         EXPECT_EQ(FromWords(words), m);

@@ -32,7 +32,8 @@ TEST(Sha256, MatchesFips180WholeAndInUnevenPieces)
     } cases[] = {
         {"", kEmptyDigest},
         {"abc", kAbcDigest},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
         // From sha256sum: the longest message whose padding fits its block, and a whole block.
         {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
@@ -71,11 +72,18 @@ TEST(Hmac, MatchesRfc4231)
     } cases[] = {
         {std::string(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
         {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
-        {std::string(20, '\xaa'), std::string(50, '\xdd'), "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
-        {{counting_key.begin(), counting_key.end()}, std::string(50, '\xcd'), "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
+        {std::string(20, '\xaa'), std::string(50, '\xdd'),
+         "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+        {{counting_key.begin(), counting_key.end()},
+         std::string(50, '\xcd'),
+         "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
         {std::string(20, '\x0c'), "Test With Truncation", "a3b6167473100ee06e0c796c2955552b"},
-        {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First", "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
-        {std::string(131, '\xaa'), "This is a test using a larger than block-size key and a larger than block-size data. The key needs to be hashed before being used by the HMAC algorithm.", "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+        {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+        {std::string(131, '\xaa'),
+         "This is a test using a larger than block-size key and a larger than block-size data. The key needs to be "
+         "hashed before being used by the HMAC algorithm.",
+         "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
         // From Python's hmac: the longest key that is not hashed.
         {std::string(64, 'k'), "abc", "ae0c0e4a2340cf50185eb46aaa8723f4769153661612e212fb0d1fa3170c6202"},
     };
@@ -84,7 +92,12 @@ TEST(Hmac, MatchesRfc4231)
         const auto tag_of = [&](auto function, void* state) {
             return Written(size, [&](uint8_t* out) { function(out, size == 32 ? 1000 : size, state); });
         };
-        EXPECT_EQ(Written(size, [&](uint8_t* out) { HmacSha256Message(Data(c.message), Length(c.message), Data(c.key), Length(c.key), out, size); }), c.tag);
+        EXPECT_EQ(Written(size,
+                          [&](uint8_t* out) {
+                              HmacSha256Message(Data(c.message), Length(c.message), Data(c.key), Length(c.key), out,
+                                                size);
+                          }),
+                  c.tag);
 
         Context state(HmacSha256GetSize), copy(HmacSha256GetSize);
         HmacSha256Init(Data(c.key), Length(c.key), state);

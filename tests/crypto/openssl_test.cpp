@@ -42,7 +42,8 @@ struct Affine {
 
 class Oracle {
 public:
-    explicit Oracle(const char* name) : key_(EC_KEY_new_by_curve_name(OBJ_sn2nid(name))), group_(EC_KEY_get0_group(key_.get()))
+    explicit Oracle(const char* name)
+        : key_(EC_KEY_new_by_curve_name(OBJ_sn2nid(name))), group_(EC_KEY_get0_group(key_.get()))
     {
         const TheirNumber numbers[] = {Theirs(0), Theirs(0), Theirs(0)};
         EC_GROUP_get_curve(group_, numbers[0].get(), numbers[1].get(), numbers[2].get(), nullptr);
@@ -109,7 +110,8 @@ private:
     {
         TheirPoint point(EC_POINT_new(group_));
         if (affine.x != 0 || affine.y != 0) {
-            EXPECT_TRUE(EC_POINT_set_affine_coordinates(group_, point.get(), Theirs(affine.x).get(), Theirs(affine.y).get(), nullptr));
+            EXPECT_TRUE(EC_POINT_set_affine_coordinates(group_, point.get(), Theirs(affine.x).get(),
+                                                        Theirs(affine.y).get(), nullptr));
         }
         return point;
     }
@@ -148,7 +150,8 @@ protected:
     Integer Scalar() { return Below(n_ - 1) + 1; }
 
     /// Both must give the expected verdict.
-    void ExpectVerdict(const char* name, bool valid, const Integer& digest, const Integer& r, const Integer& s, const Affine& public_key)
+    void ExpectVerdict(const char* name, bool valid, const Integer& digest, const Integer& r, const Integer& s,
+                       const Affine& public_key)
     {
         SCOPED_TRACE(std::string(name) + ": " + Hex(digest) + " " + Hex(r) + " " + Hex(s) + " " + public_key.Hex());
         EcpSetKeyPair(nullptr, Ours(public_key), 1, curve_);
@@ -164,7 +167,8 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Curves, AgainstOpenSsl, testing::Combine(testing::ValuesIn(kCurves), testing::Bool()),
                          [](const auto& run) {
-                             return std::get<NamedCurve>(run.param).name + std::string(std::get<bool>(run.param) ? "_generic" : "");
+                             return std::get<NamedCurve>(run.param).name +
+                                    std::string(std::get<bool>(run.param) ? "_generic" : "");
                          });
 
 TEST_P(AgainstOpenSsl, DomainParameters)
@@ -220,7 +224,8 @@ TEST_P(AgainstOpenSsl, MultiplesAndProducts)
 
         const Integer k2 = Between(0, 3) ? Signed(3) : 0;
         EcpState* state = curve_.Record();
-        state->methods->ProdPoint(Ours(p).Record(), Number(Hex(k)).Record(), Ours(q).Record(), Number(Hex(k2)).Record(), r.Record(), state, state->pool);
+        state->methods->ProdPoint(Ours(p).Record(), Number(Hex(k)).Record(), Ours(q).Record(), Number(Hex(k2)).Record(),
+                                  r.Record(), state, state->pool);
         EXPECT_EQ(r.Hex(), oracle_.Add(multiple, oracle_.Mul(k2, q)).Hex());
     }
 }

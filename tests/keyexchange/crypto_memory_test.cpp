@@ -105,6 +105,9 @@ TEST(LoadTimeCurve, IsSeededWithTheSystemTime)
 
 TEST(LoadTimeCurve, SurvivesTheFailureOfEachAllocationAndLeaksNothing)
 {
+    // A failing `new` throws inside the runtime, which keeps a few blocks from a thread's first exception on.
+    EXPECT_ANY_THROW(FromHex("?"));
+
     bool failed = true;
     for (int failing = 0; failed; ++failing) {
         bool whole = false;
