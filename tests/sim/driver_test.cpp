@@ -1,0 +1,307 @@
+// The simulated driver is a strict peer: what the library gets past it means something.
+#include "sim/driver_client.h"
+
+#include "keyexchange/maker_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace kiv::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+constexpr GUID kInitialize = {0x06114bdb, 0x3523, 0x470a, {0x8d, 0xca, 0xfb, 0xc2, 0x84, 0x51, 0x54, 0xf0}};
+constexpr GUID kProtection = {0x50455658, 0x3f47, 0x4362, {0xbf, 0x99, 0xbf, 0xdf, 0xcd, 0xe9, 0xed, 0x29}};
+constexpr GUID kCryptoSession = {0x6346cc54, 0x2cfc, 0x4ad4, {0x82, 0x24, 0xd1, 0x58, 0x37, 0xde, 0x77, 0x00}};
+constexpr GUID kStatus = kVelorSessionStatusQueryD3D11;
+constexpr UINT kCpuAccess = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
+
+// SP 800-38A, F.5.2, as a picture of 3 x 2 pixels: a row ends in the middle of a block.
+const ByteVector kKey = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+const ByteVector kCounter = FromHex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
+const ByteVector kRow0 = FromHex("874d6191 b620e326 1bef6864");
+const ByteVector kRow1 = FromHex("990db6ce 9806f66b 7970fdff");
+const Picture kPlain = {3, 2, {0xbec16b, 0x9f402e, 0x7e3de9, 0x179373, 0x8a2dae, 0xac031e}};
+constexpr UINT kRowBytes = 12;
+constexpr UINT kPitch = 64;
+
+struct alignas(64) EncryptedRows {
+    explicit EncryptedRows(size_t pitch = kPitch)
+    {
+        std::copy(kRow0.begin(), kRow0.end(), bytes);
+        std::copy(kRow1.begin(), kRow1.end(), bytes + pitch);
+    }
+
+    uint8_t bytes[2 * kPitch] = {};
+};
+
+/// The reasons of the violations since the last time of asking.
+Names TakeViolations()
+{
+    Names reasons = driver::Violations();
+    for (std::string& reason : reasons)
+        reason.erase(0, reason.find(": ") + 2);
+    driver::Reset();
+    return reasons;
+}
+
+#define EXPECT_REFUSED(call, reason)                                                                                   \
+    do {                                                                                                               \
+        EXPECT_HRESULT_FAILED(call);                                                                                   \
+        EXPECT_EQ(TakeViolations(), Names{reason});                                                                    \
+    } while (false)
+
+void Unlock(DriverClient& client)
+{
+    Must(client.Send(HeavyMode()));
+    Must(client.Send(GetHandle()));
+    Must(client.Send(SetKey(kKey)));
+}
+
+void StartChannel(Client11& client, uint32_t first_query)
+{
+    client.OpenChannel();
+    Must(client.ExchangeKey());
+    Must(client.Configure(client.Command(kInitialize, 0, {first_query, 0})));
+}
+
+ComPtr<ID3D11Texture2D> Decrypt(Client11& client)
+{
+    const EncryptedRows rows;
+    const D3D11_SUBRESOURCE_DATA data{rows.bytes, kPitch, sizeof rows.bytes};
+    const auto source = client.Texture(3, 2, D3D11_USAGE_STAGING, kCpuAccess, 0, &data);
+    const auto target = client.Texture(3, 2, D3D11_USAGE_DEFAULT, 0, D3D11_RESOURCE_MISC_HW_PROTECTED);
+    D3D11_ENCRYPTED_BLOCK_INFO blocks{kRowBytes, kPitch - kRowBytes, 0};
+    client.video->DecryptionBlt(client.session.Get(), source.Get(), target.Get(), &blocks, 0, nullptr, kCounter.size(),
+                                ByteVector(kCounter).data());
+    return target;
+}
+
+HRESULT Map(const ComPtr<ID3D11Texture2D>& texture)
+{
+    ComPtr<IDXGISurface> surface;
+    Must(texture.As(&surface));
+    DXGI_MAPPED_RECT mapped;
+    const HRESULT result = surface->Map(&mapped, DXGI_MAP_READ);
+    return FAILED(result) ? result : surface->Unmap();
+}
+
+class Driver : public testing::Test {
+    void SetUp() override { driver::Reset(); }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(driver::Violations(), Names{});
+        EXPECT_EQ(driver::LiveObjects(), Names{});
+    }
+};
+
+TEST_F(Driver, ChannelRefusesWrongOrderLengthTagAndSequence)
+{
+    Client11 client;
+    client.OpenChannel();
+    const ByteVector initialize = client.Command(kInitialize, 0xFFFFFFFF, {7, 0xFFFFFFFF});
+    const ByteVector protect = client.Command(kProtection, 0, {1});
+
+    EXPECT_REFUSED(client.Configure(initialize), "wrong order: no key exchange yet");
+    EXPECT_REFUSED(client.ExchangeKey(L"SHA512", 255), "wrong length");
+    EXPECT_REFUSED(client.ExchangeKey(L"SHA256"), "the key exchange does not decrypt");
+    ASSERT_HRESULT_SUCCEEDED(client.ExchangeKey());
+    EXPECT_REFUSED(client.Configure(protect), "wrong order: the channel is not initialised");
+    ASSERT_HRESULT_SUCCEEDED(client.Configure(initialize));
+
+    for (size_t offset : {0, 15, 36, 43}) {
+        ByteVector changed = protect;
+        changed[offset] ^= 1;
+        EXPECT_REFUSED(client.Configure(changed), "wrong tag");
+    }
+    EXPECT_REFUSED(client.Configure(client.Command(kProtection, 0, {1, 0})), "wrong length");
+    EXPECT_REFUSED(client.Configure(client.Command(kProtection, 1, {1})), "wrong sequence number");
+    EXPECT_HRESULT_SUCCEEDED(client.Configure(protect));
+    EXPECT_REFUSED(client.Configure(protect), "wrong sequence number");
+    EXPECT_REFUSED(client.Configure(client.Command(kCryptoSession, 1, {0, 4, 8})), "wrong crypto-session handle");
+
+    EXPECT_EQ(client.Query(kStatus, 7, 52), std::nullopt);
+    EXPECT_EQ(client.Query(kStatus, 8), std::nullopt);
+    EXPECT_EQ(client.Query(kVelorSessionStatusQueryD3D9, 7), std::nullopt);
+    EXPECT_EQ(TakeViolations(), (Names{"wrong length", "wrong sequence number", "unknown query"}));
+    EXPECT_EQ(client.Query(kStatus, 7), 1u);
+
+    Unlock(client);
+    Decrypt(client);
+    EXPECT_EQ(TakeViolations(), Names{"wrong order: the crypto session is not bound"});
+}
+
+TEST_F(Driver, ProtectedPathDemandsItsOrderOnEveryRoad)
+{
+    const auto check_after_heavy_mode = [](DriverClient& client) {
+        EXPECT_REFUSED(client.Send(SetKey(kKey)), "wrong order: the handle has not been fetched");
+        EXPECT_REFUSED(client.Send({524, GetHandle().input, 24}), "wrong length");
+        EXPECT_REFUSED(client.Send({524, {0x20000, 16, 0, 0}, 20}), "wrong mode");
+        EXPECT_HRESULT_SUCCEEDED(client.Send(GetHandle()));
+        EXPECT_REFUSED(client.Send({523, Words(8), 0}), "wrong length");
+        EXPECT_REFUSED(client.Send({523, Words(9, 4), 0}), "the unused half of the record is not zero");
+        EXPECT_HRESULT_SUCCEEDED(client.Send(SetKey(kKey)));
+        EXPECT_EQ(ToHex(driver::StreamKey().value()), ToHex(kKey));
+    };
+
+    Client11 client11;
+    Client9 client9;
+    for (DriverClient* client : std::array<DriverClient*, 2>{&client11, &client9}) {
+        EXPECT_REFUSED(client->Send(GetHandle()), "wrong order: no heavy mode yet");
+        EXPECT_HRESULT_SUCCEEDED(client->Send(HeavyMode()));
+        check_after_heavy_mode(*client);
+    }
+
+    DecoderClient decoder;
+    EXPECT_REFUSED(decoder.Send(GetHandle()), "wrong order: no service yet");
+    EXPECT_HRESULT_SUCCEEDED(decoder.CreateService());
+    check_after_heavy_mode(decoder);
+}
+
+TEST_F(Driver, Direct3D11ShowsDecryptedPixelsAndNeverMapsThem)
+{
+    Client11 client;
+    Decrypt(client);
+    EXPECT_EQ(TakeViolations(), Names{"wrong order: no stream key yet"});
+    Unlock(client);
+    const auto picture = Decrypt(client);
+
+    ComPtr<ID3D11Texture2D> back_buffer;
+    Must(client.chain->GetBuffer(0, IID_PPV_ARGS(back_buffer.GetAddressOf())));
+    client.Compose(picture.Get(), back_buffer.Get(), {1, 2, 7, 6});
+    Must(client.chain->Present(0, 0));
+    EXPECT_EQ(client.window.Capture(), Picture::Filled(8, 6, 0x0000FF).Paste(kPlain.Scaled(6, 4), 1, 2));
+
+    client.Compose(picture.Get(), back_buffer.Get(), {-1, -1, 2, 1}, 0.4f);
+    Must(client.chain->Present(0, 0));
+    EXPECT_EQ(client.window.Capture().At(0, 0), 0x3712DFu) << "0.4 of 8a2dae and 0.6 of blue";
+
+    EXPECT_REFUSED(Map(picture), "protected content cannot be mapped");
+    const auto readable = client.Texture(8, 6, D3D11_USAGE_DEFAULT, kCpuAccess, 0);
+    EXPECT_HRESULT_SUCCEEDED(Map(readable));
+    client.Compose(picture.Get(), readable.Get(), {0, 0, 3, 2});
+    EXPECT_REFUSED(Map(readable), "protected content cannot be mapped");
+}
+
+TEST_F(Driver, Direct3D9ChecksTheBlitAndNeverLocksItsResult)
+{
+    Client9 client;
+    Unlock(client);
+    ComPtr<IDirect3DSurface9> target;
+    Must(client.device->CreateOffscreenPlainSurfaceEx(3, 2, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr,
+                                                      D3DUSAGE_RESTRICTED_CONTENT));
+    const auto decrypt = [&](HANDLE memory, UINT size, std::optional<D3DENCRYPTED_BLOCK_INFO> blocks) {
+        ComPtr<IDirect3DSurface9> source;
+        Must(client.device->CreateOffscreenPlainSurfaceEx(3, 2, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &source, &memory,
+                                                          0));
+        return client.session->DecryptionBlt(source.Get(), target.Get(), size, blocks ? &*blocks : nullptr, nullptr,
+                                             ByteVector(kCounter).data());
+    };
+    const auto show = [&] {
+        ComPtr<IDirect3DSurface9> back_buffer;
+        const RECT area{2, 1, 5, 3};
+        Must(client.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer));
+        Must(client.device->StretchRect(target.Get(), nullptr, back_buffer.Get(), &area, D3DTEXF_NONE));
+        Must(client.device->PresentEx(nullptr, nullptr, nullptr, nullptr, 0));
+        Must(client.device->ColorFill(target.Get(), nullptr, 0));
+        return client.window.Capture().Crop(2, 1, 3, 2);
+    };
+
+    const D3DENCRYPTED_BLOCK_INFO blocks{kRowBytes, kPitch - kRowBytes, 0};
+    EncryptedRows pitched;
+    EncryptedRows packed(kRowBytes);
+    EXPECT_REFUSED(decrypt(pitched.bytes, 112, blocks), "wrong length");
+    EXPECT_REFUSED(decrypt(packed.bytes, 24, std::nullopt), "the length is not block-aligned");
+    EXPECT_REFUSED(decrypt(packed.bytes + 4, 32, std::nullopt), "the buffer is not aligned");
+    EXPECT_REFUSED(decrypt(packed.bytes, 128, {{kRowBytes, 0, 0}}), "the block description does not fit the surface");
+    EXPECT_REFUSED(decrypt(packed.bytes, 128, blocks), "the padding is not zero");
+
+    Must(decrypt(pitched.bytes, 128, blocks));
+    EXPECT_EQ(show(), kPlain);
+    Must(decrypt(packed.bytes, 32, std::nullopt));
+    EXPECT_EQ(show(), kPlain);
+
+    D3DLOCKED_RECT locked;
+    EXPECT_REFUSED(target->LockRect(&locked, nullptr, 0), "protected content cannot be mapped");
+}
+
+TEST_F(Driver, GivesTheTroubleThatATestOrders)
+{
+    Client11 client;
+    StartChannel(client, 1);
+    const std::string query = "ID3D11VideoContext::QueryAuthenticatedChannel(Status)";
+
+    driver::ClearCalls();
+    driver::FailNthCall(2);
+    EXPECT_EQ(client.Query(kStatus, 1), 1u);
+    EXPECT_EQ(client.Query(kStatus, 2), std::nullopt);
+    EXPECT_EQ(client.Query(kStatus, 3), 1u);
+    EXPECT_EQ(driver::FailedCalls(), Names{query});
+    EXPECT_EQ(driver::FailableCalls(), Names(3, query));
+    EXPECT_EQ(driver::CallCount("Status"), 3u);
+    EXPECT_EQ(driver::Violations(), Names{});
+
+    driver::CorruptAnswer("Status", 44, driver::Tag::Valid);
+    EXPECT_EQ(client.Query(kStatus, 4), 0xFEu);
+    driver::CorruptAnswer("QueryAuthenticatedChannel", 45);
+    EXPECT_EQ(client.Query(kStatus, 5), std::nullopt);
+    driver::ClearTrouble();
+
+    Unlock(client);
+    driver::LoseSession();
+    EXPECT_EQ(client.Query(kStatus, 6), 0u);
+    EXPECT_EQ(driver::StreamKey(), std::nullopt);
+    Client11 next;
+    StartChannel(next, 1);
+    EXPECT_EQ(next.Query(kStatus, 1), 1u);
+}
+
+TEST_F(Driver, NoticesLeaksLateCallsAndASecondThread)
+{
+    IDirect3DCryptoSession9* session = nullptr;
+    {
+        Client9 client;
+        driver::SetHook("HeavyMode", [&] {
+            std::thread([&] { client.device->PresentEx(nullptr, nullptr, nullptr, nullptr, 0); }).join();
+        });
+        Must(client.Send(HeavyMode()));
+        EXPECT_EQ(TakeViolations(), Names{"two threads inside the device at once"});
+        session = client.session.Detach();
+    }
+    EXPECT_EQ(driver::LiveObjects(), Names{"IDirect3DCryptoSession9"});
+    session->Release();
+    session->Release();
+    EXPECT_EQ(TakeViolations(), Names{"the object has been released"});
+}
+
+size_t HeapBlocks()
+{
+    size_t blocks = 0;
+    for (_HEAPINFO entry{}; _heapwalk(&entry) == _HEAPOK;)
+        blocks += entry._useflag == _USEDENTRY;
+    return blocks;
+}
+
+TEST_F(Driver, LeavesNothingOnTheHeap)
+{
+    const auto session = [] {
+        Client11 client;
+        Unlock(client);
+        Decrypt(client);
+        StartChannel(client, 1);
+        Must(client.chain->Present(0, 0));
+    };
+    session();
+    const size_t before = HeapBlocks();
+    ASSERT_GT(before, 0u);
+    driver::ClearCalls();
+    for (int i = 0; i < 5; ++i)
+        session();
+    EXPECT_EQ(HeapBlocks(), before);
+}
+
+} // namespace
+} // namespace kiv::test
