@@ -68,9 +68,9 @@ HRESULT LumoDecoderDevice::Initialize(IDirect3DDevice9* device)
 
 HRESULT LumoDecoderDevice::MakeDecoder(IDirect3DDevice9* device)
 {
-    HRESULT hr = DXVA2CreateVideoService(device, IID_PPV_ARGS(service_.GetAddressOf()));
+    HRESULT hr = DXVA2CreateVideoService(device, IID_IDirectXVideoDecoderService, &service_);
     if (SUCCEEDED(hr))
-        hr = FindVelorDecoder(service_.Get());
+        hr = service_ ? FindVelorDecoder(service_.Get()) : E_FAIL;
     if (FAILED(hr))
         return hr;
 

@@ -71,9 +71,9 @@ static_assert(sizeof(LumoHeavyModeAnswer) == 40);
 
 /// The half that the kind does not use is zero.
 struct LumoKeyRecord {
-    uint32_t kind;
-    std::array<uint8_t, 16> stream0Key;
-    std::array<uint8_t, 16> stream1Key;
+    uint32_t kind = 0;
+    std::array<uint8_t, 16> stream0Key{};
+    std::array<uint8_t, 16> stream1Key{};
 };
 static_assert(sizeof(LumoKeyRecord) == 36);
 

@@ -1,0 +1,336 @@
+// The channel's key exchange and tags, on the platform's own CryptoAPI and CNG.
+#include "keyexchange/auth_helper.h"
+
+#include "driver/driver_control.h"
+#include "support/files.h"
+#include "support/imports.h"
+#include "support/owners.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+namespace kiv::test {
+namespace {
+
+// NIST SP 800-38B, appendix D.1.
+const ByteVector kKey = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+const ByteVector kMessage = FromHex("6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51"
+                                    "30c81c46a35ce411e5fbc1191a0a52ef f69f2445df4f9b17ad2b417be66c3710");
+constexpr char kTagOf40Bytes[] = "dfa66747de9ae63030ca32611497c827";
+
+BOOL WINAPI GenerateKnownKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key)
+{
+    struct {
+        BLOBHEADER header;
+        DWORD length;
+        uint8_t bytes[16];
+    } blob{{PLAINTEXTKEYBLOB, CUR_BLOB_VERSION, 0, algorithm}, flags >> 16 >> 3, {}};
+    std::copy(kKey.begin(), kKey.end(), blob.bytes);
+    return CryptImportKey(provider, reinterpret_cast<BYTE*>(&blob), sizeof(blob), 0, flags & CRYPT_EXPORTABLE, key);
+}
+
+/// The debug lines written while it lives.
+struct DebugLines {
+    static inline std::string text;
+    static void WINAPI Write(const char* line) { text += line; }
+
+    DebugLines() { text.clear(); }
+    Redirection redirection{nullptr, "OutputDebugStringA", Write};
+};
+
+/// While it lives, one call of a CryptoAPI or CNG function fails.
+template <class Result, class... Arguments>
+struct FailingCall {
+    using Function = Result WINAPI(Arguments...);
+    static inline Function* original;
+    static inline int callsLeft;
+    static inline DWORD error;
+
+    static Result WINAPI Call(Arguments... arguments)
+    {
+        if (--callsLeft != 0)
+            return original(arguments...);
+        SetLastError(error);
+        return std::is_same_v<Result, NTSTATUS> ? STATUS_INVALID_PARAMETER : FALSE;
+    }
+
+    FailingCall(Result(WINAPI*)(Arguments...), const char* name, int nth, DWORD lastError)
+        : redirection(nullptr, name, Call)
+    {
+        original = redirection.Original<Function>();
+        callsLeft = nth;
+        error = lastError;
+    }
+    Redirection redirection;
+};
+#define FAILING(function, nth, error)                                                                                  \
+    [] { return std::shared_ptr<void>(new FailingCall(function, #function, nth, static_cast<DWORD>(error))); }
+
+/// Watches the heap of the program while it lives, and can refuse one allocation.
+struct HeapWatch {
+    template <class Function>
+    static Function* Runtime(const char* name)
+    {
+        return FindExport<Function>(GetModuleHandleW(L"msvcrt.dll"), name);
+    }
+    static inline auto* const realMalloc = Runtime<decltype(malloc)>("malloc");
+    static inline auto* const realCalloc = Runtime<decltype(calloc)>("calloc");
+    static inline auto* const realFree = Runtime<decltype(free)>("free");
+
+    static void* Note(void* block)
+    {
+        blocks += block != nullptr;
+        return block;
+    }
+    static bool Refuses() { return --allocationsLeft == 0; }
+    static void* Malloc(size_t size) { return Refuses() ? nullptr : Note(realMalloc(size)); }
+    static void* Calloc(size_t count, size_t size) { return Refuses() ? nullptr : Note(realCalloc(count, size)); }
+    static void Free(void* block)
+    {
+        if (!block)
+            return;
+        auto* const first = static_cast<uint8_t*>(block);
+        auto* const end = first + _msize(block);
+        freedKeys += std::search(first, end, kKey.begin(), kKey.end()) != end;
+        --blocks;
+        realFree(block);
+    }
+
+    explicit HeapWatch(int refuseNth)
+    {
+        allocationsLeft = refuseNth;
+        blocks = freedKeys = 0;
+    }
+
+    static inline int allocationsLeft, blocks, freedKeys;
+    Redirection onMalloc{nullptr, "malloc", Malloc};
+    Redirection onCalloc{nullptr, "calloc", Calloc};
+    Redirection onFree{nullptr, "free", Free};
+};
+
+class KeyExchange : public testing::Test {
+protected:
+    KeyExchange() { driver::SupplyOaep(); }
+
+    HRESULT Init(AuthHelper& helper) { return helper.InitPublicKey(blob_.data(), blob_.size()); }
+
+    /// A channel's life, as far as its first failure.
+    HRESULT RunChannel()
+    {
+        AuthHelper helper;
+        HRESULT hr = Init(helper);
+        if (SUCCEEDED(hr))
+            hr = helper.PrepareKeyExchange(wrapped_.data(), wrapped_.size());
+        return SUCCEEDED(hr) ? helper.Sign(kMessage.data(), 40, tag_.data(), tag_.size()) : hr;
+    }
+
+    ByteVector blob_ = driver::Certificate();
+    ByteVector wrapped_ = ByteVector(256);
+    CryptoHelper::Block tag_{};
+};
+
+class KnownKey : public KeyExchange {
+    Redirection knownKey_{nullptr, "CryptGenKey", GenerateKnownKey};
+};
+
+TEST_F(KnownKey, CmacAgreesWithTheStandardInBothModes)
+{
+    const std::pair<uint32_t, const char*> examples[] = {
+        {0, "bb1d6929e95937287fa37d129b756746"},
+        {16, "070a16b46b4d4144f79bdd9dd04a287c"},
+        {40, kTagOf40Bytes},
+        {64, "51f0bebf7e3b9d92fc49741779363cfe"},
+    };
+    const ByteVector modulus = ReadBytes(DataPath("certificates/rsa.modulus"));
+    const ByteVector reversed(modulus.rbegin(), modulus.rend());
+    const uint8_t exponent[] = {1, 0, 1};
+
+    HRESULT cngResult = E_FAIL, cryptoApiResult = E_FAIL;
+    CryptoHelper cng(modulus.data(), 256, exponent, 3, &cngResult, CryptoHelper::Mode::Cng);
+    CryptoHelper cryptoApi(reversed.data(), 256, nullptr, 65537, &cryptoApiResult, CryptoHelper::Mode::CryptoApi);
+    ASSERT_EQ(cngResult, S_OK);
+    ASSERT_EQ(cryptoApiResult, S_OK);
+
+    for (CryptoHelper* helper : {&cng, &cryptoApi}) {
+        for (const auto& [length, expected] : examples) {
+            EXPECT_EQ(helper->ComputeCmac(kMessage.data(), length, tag_), S_OK);
+            EXPECT_EQ(ToHex(tag_), expected) << length;
+        }
+        EXPECT_EQ(helper->Release(), S_OK);
+        EXPECT_EQ(helper->ComputeCmac(kMessage.data(), 16, tag_), E_FAIL);
+    }
+}
+
+TEST_F(KnownKey, TagsAreCutToSizeAndAnyChangedByteIsRefused)
+{
+    AuthHelper helper;
+    ASSERT_EQ(Init(helper), S_OK);
+
+    ByteVector room(32, 0xEE);
+    EXPECT_EQ(helper.Sign(kMessage.data(), 40, room.data(), 8), S_OK);
+    EXPECT_EQ(ToHex(room), "dfa66747de9ae630" + std::string(48, 'e'));
+    EXPECT_EQ(helper.Sign(kMessage.data(), 40, room.data(), 32), S_OK);
+    EXPECT_EQ(ToHex(room), kTagOf40Bytes + std::string(32, 'e'));
+    EXPECT_EQ(helper.Sign(kMessage.data(), 0, room.data(), 16), E_INVALIDARG);
+
+    ByteVector answer = FromHex(kTagOf40Bytes + ToHex(Bytes(kMessage).first(40)));
+    const auto verify = [&](uint32_t tagLength) { return helper.VerifyOmac(&answer[16], 40, &answer[0], tagLength); };
+    for (uint8_t& byte : answer) {
+        byte ^= 0x10;
+        EXPECT_EQ(verify(16), E_FAIL) << &byte - answer.data();
+        byte ^= 0x10;
+    }
+    EXPECT_EQ(verify(16), S_OK);
+    EXPECT_EQ(verify(15), E_INVALIDARG);
+    EXPECT_EQ(verify(17), E_INVALIDARG);
+}
+
+TEST_F(KnownKey, AFailureInMidMessageDoesNotSpoilTheNextTag)
+{
+    AuthHelper helper;
+    ASSERT_EQ(Init(helper), S_OK);
+    for (int nth = 1; nth <= 4; ++nth) {
+        const FailingCall failing(CryptEncrypt, "CryptEncrypt", nth, ERROR_BUSY);
+        EXPECT_EQ(helper.Sign(kMessage.data(), 40, tag_.data(), 16), HRESULT_FROM_WIN32(ERROR_BUSY));
+        EXPECT_EQ(helper.Sign(kMessage.data(), 40, tag_.data(), 16), S_OK);
+        EXPECT_EQ(ToHex(tag_), kTagOf40Bytes) << nth;
+    }
+}
+
+TEST_F(KnownKey, TheDriverUnwrapsTheKeyThatSigns)
+{
+    wrapped_.assign(260, 0xEE);
+    ASSERT_EQ(RunChannel(), S_OK);
+    EXPECT_EQ(ToHex(driver::UnwrapSessionKey(Bytes(wrapped_).first(256)).value()), ToHex(kKey));
+    EXPECT_EQ(ToHex(Bytes(wrapped_).last(4)), "00000000");
+    EXPECT_EQ(ToHex(tag_), kTagOf40Bytes);
+}
+
+TEST_F(KeyExchange, EachChannelHasAKeyOfItsOwn)
+{
+    ASSERT_EQ(RunChannel(), S_OK);
+    const driver::Key first = driver::UnwrapSessionKey(wrapped_).value();
+    ASSERT_EQ(RunChannel(), S_OK);
+    EXPECT_NE(driver::UnwrapSessionKey(wrapped_).value(), first);
+}
+
+TEST_F(KeyExchange, ABlobWithoutAnRsaKeyLeavesTheHelperUnusable)
+{
+    ByteVector curve = ReadBytes(DataPath("certificates/p256.der"));
+    curve.insert(curve.begin(), blob_.begin(), blob_.begin() + 45);
+
+    AuthHelper helper;
+    EXPECT_EQ(helper.InitPublicKey(nullptr, 1000), E_INVALIDARG);
+    EXPECT_EQ(helper.InitPublicKey(curve.data(), curve.size()), E_INVALIDARG);
+    for (uint32_t length : {0, 44, 45, 46, 300})
+        EXPECT_EQ(helper.InitPublicKey(blob_.data(), length), E_INVALIDARG) << length;
+
+    EXPECT_EQ(helper.PrepareKeyExchange(wrapped_.data(), 256), E_FAIL);
+    EXPECT_EQ(helper.Sign(kMessage.data(), 16, tag_.data(), 16), E_FAIL);
+    EXPECT_EQ(helper.VerifyOmac(kMessage.data(), 16, tag_.data(), 16), E_FAIL);
+}
+
+TEST_F(KeyExchange, AFailedExchangeLeavesOnlyZerosAndStaysInItsBuffer)
+{
+    AuthHelper helper;
+    ASSERT_EQ(Init(helper), S_OK);
+    const auto expectFailure = [&](uint32_t size, HRESULT expected) {
+        ByteVector out(300, 0xEE), after(size, 0);
+        after.resize(out.size(), 0xEE);
+        EXPECT_EQ(helper.PrepareKeyExchange(out.data(), size), expected) << size;
+        EXPECT_EQ(out, after) << size;
+    };
+    expectFailure(15, E_INVALIDARG);
+    expectFailure(16, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    expectFailure(255, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    const FailingCall failing(BCryptEncrypt, "BCryptEncrypt", 2, 0);
+    expectFailure(256, E_FAIL);
+}
+
+TEST_F(KeyExchange, EachFailingPlatformCallIsReportedAndReturned)
+{
+    const struct {
+        std::shared_ptr<void> (*fail)();
+        HRESULT result;
+        const char* line;
+    } cases[] = {
+        {FAILING(CryptAcquireContextA, 1, NTE_BAD_KEYSET), NTE_BAD_KEYSET,
+         "CryptAcquireContext returned NTE_BAD_KEYSET (0x80090016)"},
+        {FAILING(BCryptOpenAlgorithmProvider, 1, 0), E_FAIL, "BCryptOpenAlgorithmProvider returned  (0xc000000d)"},
+        {FAILING(BCryptImportKeyPair, 1, 0), E_FAIL, "BCryptImportKeyPair returned  (0xc000000d)"},
+        {FAILING(CryptGenKey, 1, NTE_PERM), NTE_PERM, "CryptGenKey returned unrecognized (0x80090010)"},
+        {FAILING(CryptExportKey, 1, ERROR_MORE_DATA), HRESULT(0x800700EA),
+         "CryptExportKey returned ERROR_MORE_DATA (0xea)"},
+        {FAILING(CryptExportKey, 2, 0), HRESULT(0x80070000), "CryptExportKey returned unrecognized (0x0)"},
+        {FAILING(BCryptEncrypt, 1, ERROR_BUSY), E_FAIL, "BCryptEncrypt returned ERROR_BUSY (0xaa)"},
+        {FAILING(CryptEncrypt, 1, NTE_FAIL), NTE_FAIL,
+         "CryptEncrypt returned NTE_FAIL (0x80090020)\n"
+         "** CryptoHelper: CryptoAPI: CBCProcessData returned  (0x80090020)"},
+        {FAILING(CryptDestroyKey, 1, NTE_BAD_KEY), S_OK, "CryptDestroyKey returned NTE_BAD_KEY (0x80090003)"},
+        {FAILING(BCryptDestroyKey, 1, 0), S_OK, "BCryptDestroyKey returned  (0xc000000d)"},
+        {FAILING(CryptReleaseContext, 1, NTE_BAD_UID), S_OK, "CrytpReleaseContext returned NTE_BAD_UID (0x80090001)"},
+    };
+    for (const auto& c : cases) {
+        const DebugLines lines;
+        const auto failing = c.fail();
+        EXPECT_EQ(RunChannel(), c.result) << c.line;
+        EXPECT_EQ(lines.text, "** CryptoHelper: " + std::string(c.line) + "\n");
+    }
+}
+
+/// Stands in for a default key container that is in the way, and leaves the real one alone.
+struct BlockedContainer {
+    static inline std::vector<DWORD> flagsSeen;
+    static inline std::vector<HRESULT> answers;
+    static inline decltype(CryptAcquireContextA)* original;
+
+    static BOOL WINAPI Acquire(HCRYPTPROV* provider, LPCSTR, LPCSTR, DWORD type, DWORD flags)
+    {
+        const HRESULT answer = answers.at(flagsSeen.size());
+        flagsSeen.push_back(flags);
+        SetLastError(answer);
+        if (FAILED(answer) || (flags & CRYPT_DELETEKEYSET))
+            return SUCCEEDED(answer);
+        return original(provider, nullptr, nullptr, type, CRYPT_VERIFYCONTEXT);
+    }
+};
+
+TEST_F(KeyExchange, ABlockedKeyContainerIsDeletedAndMadeOnce)
+{
+    const Redirection blocked(nullptr, "CryptAcquireContextA", BlockedContainer::Acquire);
+    BlockedContainer::original = blocked.Original<decltype(CryptAcquireContextA)>();
+    const std::vector<DWORD> flags = {0xF0000048, 0x50, 0x48};
+    const std::vector<HRESULT> stories[] = {
+        {NTE_EXISTS, S_OK, S_OK}, {NTE_BAD_KEY_STATE, S_OK, NTE_EXISTS}, {NTE_EXISTS, NTE_PERM}};
+    for (const std::vector<HRESULT>& answers : stories) {
+        BlockedContainer::answers = answers;
+        BlockedContainer::flagsSeen.clear();
+        EXPECT_EQ(RunChannel(), answers.back());
+        EXPECT_EQ(BlockedContainer::flagsSeen, std::vector(flags.begin(), flags.begin() + answers.size()));
+    }
+}
+
+TEST_F(KnownKey, NoKeyIsFreedAndNothingLeaksWhicheverAllocationFails)
+{
+    // The runtime keeps what it allocates for the first exception.
+    EXPECT_THROW(throw std::bad_alloc(), std::bad_alloc);
+
+    int nth = 0;
+    for (bool refused = true; refused;) {
+        std::optional<HeapWatch> heap(++nth);
+        const HRESULT hr = RunChannel();
+        refused = heap->allocationsLeft <= 0;
+        const int leaked = heap->blocks, freedKeys = heap->freedKeys;
+        heap.reset();
+
+        SCOPED_TRACE(nth);
+        EXPECT_TRUE(refused ? hr == E_OUTOFMEMORY || hr == E_INVALIDARG : hr == S_OK) << std::hex << hr;
+        EXPECT_EQ(leaked, 0);
+        EXPECT_EQ(freedKeys, 0);
+    }
+    EXPECT_GT(nth, 9);
+}
+
+} // namespace
+} // namespace kiv::test
