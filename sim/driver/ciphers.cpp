@@ -82,16 +82,14 @@ Expression Build(const char* format, Arguments... arguments)
 /// By the Chinese remainder theorem. libgcrypt's own decryption blinds, which costs time and protects nothing here.
 Number PrivateOperation(const Number& input)
 {
-    const Number p = FromHex(identity::kPrime1);
-    const Number q = FromHex(identity::kPrime2);
+    const Number modulus = FromHex(identity::kModulus);
+    const Number part(gcry_mpi_new(0));
     Number result(gcry_mpi_new(0));
-    const Number modulo_q(gcry_mpi_new(0));
-    gcry_mpi_powm(result.get(), input.get(), FromHex(identity::kExponent1).get(), p.get());
-    gcry_mpi_powm(modulo_q.get(), input.get(), FromHex(identity::kExponent2).get(), q.get());
-    gcry_mpi_subm(result.get(), result.get(), modulo_q.get(), p.get());
-    gcry_mpi_mulm(result.get(), result.get(), FromHex(identity::kCoefficient).get(), p.get());
-    gcry_mpi_mul(result.get(), result.get(), q.get());
-    gcry_mpi_add(result.get(), result.get(), modulo_q.get());
+    for (const identity::Factor& factor : identity::kFactors) {
+        gcry_mpi_powm(part.get(), input.get(), FromHex(factor.exponent).get(), FromHex(factor.prime).get());
+        gcry_mpi_mul(part.get(), part.get(), FromHex(factor.weight).get());
+        gcry_mpi_addm(result.get(), result.get(), part.get(), modulus.get());
+    }
     return result;
 }
 

@@ -106,11 +106,14 @@ enum class Tag {
 DRIVER_CONTROL void AlterAnswer(std::string_view name, std::function<void(std::span<uint8_t>)> alter,
                                 Tag tag = Tag::Stale);
 
-/// Inverts one byte of those answers.
+/// Inverts one byte of those answers that are long enough.
 inline void CorruptAnswer(std::string_view name, size_t offset, Tag tag = Tag::Stale)
 {
-    AlterAnswer(
-        name, [offset](std::span<uint8_t> answer) { answer[offset] ^= 0xFF; }, tag);
+    const auto invert = [offset](std::span<uint8_t> answer) {
+        if (offset < answer.size())
+            answer[offset] ^= 0xFF;
+    };
+    AlterAnswer(name, invert, tag);
 }
 
 /// Runs `hook` on the caller's thread at the start of every call of that name. It may block: the thread then counts
@@ -138,7 +141,8 @@ DRIVER_CONTROL std::vector<std::string> LiveObjects();
 
 /// The first hundred things that callers did wrong, each as "call: reason": a wrong length, tag, sequence number or
 /// order, padding that is not zero, a released object, two threads inside one device at once. The driver refuses
-/// such a call if it can. What a test provoked through this interface is no violation.
+/// such a call if it can. Once a device has given an altered answer, an empty success or a chosen certificate,
+/// nothing but a second thread counts against its caller.
 DRIVER_CONTROL std::vector<std::string> Violations();
 
 /// The time spent inside the simulator since Reset or ClearCalls, for a benchmark to subtract.

@@ -297,7 +297,6 @@ TEST_F(Driver, LeavesNothingOnTheHeap)
     session();
     const size_t before = HeapBlocks();
     ASSERT_GT(before, 0u);
-    driver::ClearCalls();
     for (int i = 0; i < 5; ++i)
         session();
     EXPECT_EQ(HeapBlocks(), before);
