@@ -46,7 +46,10 @@ def print_line(name, ours, peer, ratio, target, remark):
 def report(name, timings):
     """Prints a row with its other timings beneath it, and returns its columns."""
     ours = next(timing for timing in timings if timing.role == "ours")
-    peer = min((timing for timing in timings if timing.role == "peer"), key=lambda timing: timing.microseconds)
+    peers = [timing for timing in timings if timing.role == "peer"]
+    if not peers:
+        sys.exit(f"The row {name} has no peer")
+    peer = min(peers, key=lambda timing: timing.microseconds)
 
     def against(other):
         return f"{other.microseconds:.2f}", f"{other.microseconds / ours.microseconds:.2f}"

@@ -140,7 +140,7 @@ template <const WordConstant& Prime>
 void FixedPrime<Prime>::Halve(const BigNum* a, BigNum* r)
 {
     static constexpr Word kZero[kWords] = {};
-    Word even[kWords + 1];
+    Word even[kWords + 1] = {};
     even[kWords] = AddFixed<kWords>(a->value, BnIsOdd(a) ? Prime.words : kZero, even);
     Word* half = r->value;
     Unroll<0, kWords>([&](auto i) KIV_INLINE { half[i] = even[i] >> 1 | even[i + 1] << (kWordBits - 1); });

@@ -50,28 +50,44 @@ constexpr uint32_t SmallSigma1(uint32_t x)
     return std::rotr(std::rotr(x, 2) ^ x, 17) ^ x >> 10;
 }
 
+/// Makes the compiler keep `object` in memory at this point.
+template <class Object>
+[[gnu::always_inline]] inline void KeepInMemory(Object& object)
+{
+    asm("" : "+m"(object));
+}
+
 void Sha256CompressBlock(const uint8_t* block, uint32_t* hash)
 {
     uint32_t window[kBlockWords];
+    Unroll<0, kBlockWords>([&](auto t) KIV_INLINE { window[t] = LoadBigEndian32(block + 4 * t); });
     uint32_t v[kHashWords];
     std::copy_n(hash, kHashWords, v);
 
+    // 32-bit x86 has registers for these three alone. Left to choose, the compiler shuffles all of the working
+    // variables through them, which is slower.
+    uint32_t a = v[0];
+    uint32_t e = v[4];
+    uint32_t b_xor_c = v[1] ^ v[2];
+
     Unroll<0, kRounds>([&](auto round) KIV_INLINE {
         constexpr int32_t t = decltype(round)::value;
+        KeepInMemory(window);
+        KeepInMemory(v);
         uint32_t& w = window[t % kBlockWords];
-        if constexpr (t < kBlockWords)
-            w = LoadBigEndian32(block + 4 * t);
-        else
+        if constexpr (t >= kBlockWords)
             w += SmallSigma1(window[(t - 2) % kBlockWords]) + window[(t - 7) % kBlockWords] +
                  SmallSigma0(window[(t - 15) % kBlockWords]);
 
         // The working variables stay in place, and their names move on by one each round.
-        const auto named = [&](int32_t letter)
-                               KIV_INLINE -> uint32_t& { return v[(letter + kRounds - t) % kHashWords]; };
-        const uint32_t a = named(0), b = named(1), c = named(2), e = named(4), f = named(5), g = named(6);
-        const uint32_t t1 = named(7) + kRoundConstants[t] + w + (g ^ (e & (f ^ g))) + BigSigma1(e);
-        named(3) += t1;
-        named(7) = t1 + BigSigma0(a) + (b ^ ((a ^ b) & (b ^ c)));
+        const auto named = [&](char name)
+                               KIV_INLINE -> uint32_t& { return v[(name - 'a' + kRounds - t) % kHashWords]; };
+        const uint32_t choice = named('g') ^ (e & (named('f') ^ named('g')));
+        const uint32_t t1 = named('h') + kRoundConstants[t] + w + choice + BigSigma1(e);
+        const uint32_t a_xor_b = a ^ named('b');
+        const uint32_t majority = named('b') ^ (a_xor_b & std::exchange(b_xor_c, a_xor_b));
+        e = named('d') += t1;
+        a = named('h') = t1 + majority + BigSigma0(a);
     });
 
     Unroll<0, kHashWords>([&](auto i) KIV_INLINE { hash[i] += v[i]; });
@@ -94,9 +110,7 @@ void Sha256Reset(Sha256State* state)
 
 void Sha256Finish(uint8_t* digest, const Sha256State* state)
 {
-    Secret<Sha256State> last;
-    static_cast<Sha256State&>(last) = *state;
-
+    Sha256State last = *state;
     last.block[last.buffered++] = 0x80;
     FillBytes(0, last.block + last.buffered, kSha256BlockBytes - last.buffered);
     if (last.buffered > kLengthOffset) {
@@ -109,6 +123,7 @@ void Sha256Finish(uint8_t* digest, const Sha256State* state)
 
     for (int32_t i = 0; i < kHashWords; ++i)
         StoreBigEndian32(last.hash[i], digest + 4 * i);
+    SecureWipe(&last, sizeof last);
 }
 
 } // namespace

@@ -8,15 +8,14 @@ namespace {
 
 struct StandardCurve {
     EcpStdCurve id;
-    const EcpMethods* (*methods)();
     WordConstant p, a, b, gx, gy, order;
     Word cofactor;
+    const EcpMethods* (*methods)();
 };
 
 constexpr StandardCurve kStandardCurves[] = {
     {
         .id = EcpStdCurve::Secp112r1,
-        .methods = EcpGenGetMethods,
         .p = "DB7C2ABF62E35E668076BEAD208B",
         .a = "DB7C2ABF62E35E668076BEAD2088",
         .b = "659EF8BA043916EEDE8911702B22",
@@ -24,10 +23,10 @@ constexpr StandardCurve kStandardCurves[] = {
         .gy = "A89CE5AF8724C0A23E0E0FF77500",
         .order = "DB7C2ABF62E35E7628DFAC6561C5",
         .cofactor = 1,
+        .methods = EcpGenGetMethods,
     },
     {
         .id = EcpStdCurve::Secp112r2,
-        .methods = EcpGenGetMethods,
         .p = "DB7C2ABF62E35E668076BEAD208B",
         .a = "6127C24C05F38A0AAAF65C0EF02C",
         .b = "51DEF1815DB5ED74FCC34C85D709",
@@ -35,10 +34,10 @@ constexpr StandardCurve kStandardCurves[] = {
         .gy = "ADCD46F5882E3747DEF36E956E97",
         .order = "36DF0AAFD8B8D7597CA10520D04B",
         .cofactor = 4,
+        .methods = EcpGenGetMethods,
     },
     {
         .id = EcpStdCurve::Secp128r1,
-        .methods = EcpP128GetMethods,
         .p = kP128,
         .a = "FFFFFFFDFFFFFFFFFFFFFFFFFFFFFFFC",
         .b = "E87579C11079F43DD824993C2CEE5ED3",
@@ -46,10 +45,10 @@ constexpr StandardCurve kStandardCurves[] = {
         .gy = "CF5AC8395BAFEB13C02DA292DDED7A83",
         .order = "FFFFFFFE0000000075A30D1B9038A115",
         .cofactor = 1,
+        .methods = EcpP128GetMethods,
     },
     {
         .id = EcpStdCurve::Secp128r2,
-        .methods = EcpP128GetMethods,
         .p = kP128,
         .a = "D6031998D1B3BBFEBF59CC9BBFF9AEE1",
         .b = "5EEEFCA380D02919DC2C6558BB6D8A5D",
@@ -57,10 +56,10 @@ constexpr StandardCurve kStandardCurves[] = {
         .gy = "27B6916A894D3AEE7106FE805FC34B44",
         .order = "3FFFFFFF7FFFFFFFBE0024720613B5A3",
         .cofactor = 4,
+        .methods = EcpP128GetMethods,
     },
     {
         .id = EcpStdCurve::Secp160r1,
-        .methods = EcpGenGetMethods,
         .p = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF7FFFFFFF",
         .a = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF7FFFFFFC",
         .b = "1C97BEFC54BD7A8B65ACF89F81D4D4ADC565FA45",
@@ -68,10 +67,10 @@ constexpr StandardCurve kStandardCurves[] = {
         .gy = "23A628553168947D59DCC912042351377AC5FB32",
         .order = "0100000000000000000001F4C8F927AED3CA752257",
         .cofactor = 1,
+        .methods = EcpGenGetMethods,
     },
     {
         .id = EcpStdCurve::Secp160r2,
-        .methods = EcpGenGetMethods,
         .p = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFAC73",
         .a = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFAC70",
         .b = "B4E134D3FB59EB8BAB57274904664D5AF50388BA",
@@ -79,10 +78,10 @@ constexpr StandardCurve kStandardCurves[] = {
         .gy = "FEAFFEF2E331F296E071FA0DF9982CFEA7D43F2E",
         .order = "0100000000000000000000351EE786A818F3A1A16B",
         .cofactor = 1,
+        .methods = EcpGenGetMethods,
     },
     {
         .id = EcpStdCurve::Secp192r1,
-        .methods = EcpP192GetMethods,
         .p = kP192,
         .a = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFC",
         .b = "64210519E59C80E70FA7E9AB72243049FEB8DEECC146B9B1",
@@ -90,10 +89,10 @@ constexpr StandardCurve kStandardCurves[] = {
         .gy = "07192B95FFC8DA78631011ED6B24CDD573F977A11E794811",
         .order = "FFFFFFFFFFFFFFFFFFFFFFFF99DEF836146BC9B1B4D22831",
         .cofactor = 1,
+        .methods = EcpP192GetMethods,
     },
     {
         .id = EcpStdCurve::Secp224r1,
-        .methods = EcpP224GetMethods,
         .p = kP224,
         .a = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFE",
         .b = "B4050A850C04B3ABF54132565044B0B7D7BFD8BA270B39432355FFB4",
@@ -101,10 +100,10 @@ constexpr StandardCurve kStandardCurves[] = {
         .gy = "BD376388B5F723FB4C22DFE6CD4375A05A07476444D5819985007E34",
         .order = "FFFFFFFFFFFFFFFFFFFFFFFFFFFF16A2E0B8F03E13DD29455C5C2A3D",
         .cofactor = 1,
+        .methods = EcpP224GetMethods,
     },
     {
         .id = EcpStdCurve::Secp256r1,
-        .methods = EcpP256GetMethods,
         .p = kP256,
         .a = "FFFFFFFF00000001000000000000000000000000FFFFFFFFFFFFFFFFFFFFFFFC",
         .b = "5AC635D8AA3A93E7B3EBBD55769886BC651D06B0CC53B0F63BCE3C3E27D2604B",
@@ -112,10 +111,10 @@ constexpr StandardCurve kStandardCurves[] = {
         .gy = "4FE342E2FE1A7F9B8EE7EB4A7C0F9E162BCE33576B315ECECBB6406837BF51F5",
         .order = "FFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551",
         .cofactor = 1,
+        .methods = EcpP256GetMethods,
     },
     {
         .id = EcpStdCurve::Secp384r1,
-        .methods = EcpP384GetMethods,
         .p = kP384,
         .a = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFF0000000000000000FFFFFFFC",
         .b = "B3312FA7E23EE7E4988E056BE3F82D19181D9C6EFE8141120314088F5013875AC656398D8A2ED19D2A85C8EDD3EC2AEF",
@@ -123,10 +122,10 @@ constexpr StandardCurve kStandardCurves[] = {
         .gy = "3617DE4A96262C6F5D9E98BF9292DC29F8F41DBD289A147CE9DA3113B5F0B8C00A60B1CE1D7E819D7A431D7C90EA0E5F",
         .order = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFC7634D81F4372DDF581A0DB248B0A77AECEC196ACCC52973",
         .cofactor = 1,
+        .methods = EcpP384GetMethods,
     },
     {
         .id = EcpStdCurve::Secp521r1,
-        .methods = EcpP521GetMethods,
         .p = kP521,
         .a = "01FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
              "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFC",
@@ -139,6 +138,7 @@ constexpr StandardCurve kStandardCurves[] = {
         .order = "01FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
                  "FA51868783BF2F966B7FCC0148F709A5D03BB5C9B8899C47AEBB6FB71E91386409",
         .cofactor = 1,
+        .methods = EcpP521GetMethods,
     },
 };
 
