@@ -19,7 +19,7 @@ template <class Record>
 struct Secret : Record {
     static_assert(std::is_trivially_copyable_v<Record>);
 
-    Secret() : Record{} {}
+    Secret() : Record() {}
     Secret(const Secret&) = default;
     Secret& operator=(const Secret&) = default;
     ~Secret() { Wipe(); }
