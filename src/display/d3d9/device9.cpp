@@ -52,7 +52,7 @@ private:
     Surface9 surface_;
 };
 
-/// The whole words of a source that is laid out for its surface already, and zeros up to `total` bytes.
+/// The whole words of `source`, and zeros up to `total` bytes.
 Buffer StageAsItIs(std::span<const uint8_t> source, uint64_t total, uint32_t alignment)
 {
     Buffer buffer = Buffer::Aligned(total, alignment);
@@ -171,24 +171,16 @@ HRESULT Device9::DecryptButton(const DecryptionRequest& request, Surface9& decry
     RETURN_IF_FAILED(MakeTarget(*this, size, 0, target, log));
     uint32_t pitch = size.RowBytes();
     RETURN_IF_FAILED(GetStride(target.Get(), &pitch));
-    PitchedLayout layout;
-    RETURN_IF_FAILED(PitchedLayout::Make(size, pitch, layout));
 
-    // A source that fills the surface is laid out for it. Gapless rows in a surface with gaps would come out
-    // sheared, so they are spread out like those of an image.
-    const bool laidOut = request.source.size() >= layout.bytes();
-    const UINT start = protectionCaps.BufferAlignmentStart;
-    const uint64_t total = RoundUp(laidOut ? request.source.size() : layout.bytes(), protectionCaps.BlockAlignmentSize);
-    Buffer bytes =
-        laidOut ? StageAsItIs(request.source, total, start) : layout.Stage(request.source.data(), total, start);
+    const uint64_t total = RoundUp(request.source.size(), protectionCaps.BlockAlignmentSize);
+    Buffer bytes = StageAsItIs(request.source, total, protectionCaps.BufferAlignmentStart);
     EncryptedSource source;
     RETURN_IF_FAILED(source.Wrap(*this, std::move(bytes), size, log));
     RETURN_IF_FAILED(GetStride(source.surface(), &pitch));
 
     InitVector vector;
     RETURN_IF_FAILED(CopyVector(request, vector));
-    D3DENCRYPTED_BLOCK_INFO blocks = layout.BlockInfo();
-    RETURN_IF_FAILED(source.DecryptInto(*this, target.Get(), laidOut ? nullptr : &blocks, vector, log));
+    RETURN_IF_FAILED(source.DecryptInto(*this, target.Get(), nullptr, vector, log));
     decrypted = std::move(target);
     return S_OK;
 }

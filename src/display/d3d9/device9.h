@@ -34,7 +34,8 @@ struct Device9 {
     /// Decrypts the request's image into a new restricted-content surface, which `decrypted` gets as soon as the
     /// driver has been asked, whatever it answers.
     HRESULT DecryptImage(const DecryptionRequest& request, Surface9& decrypted, const trace::Scope& scope) const;
-    /// Decrypts the request's image into a new surface that the video processor can read.
+    /// Decrypts the request's image into a new surface that the video processor can read. The source goes to the
+    /// driver as it is, without a block description.
     HRESULT DecryptButton(const DecryptionRequest& request, Surface9& decrypted) const;
 
     ComPtr<IDirect3DDevice9Ex> device;

@@ -1,0 +1,301 @@
+// What reaches the window: images, the pad, click effects, the background and the branding strip.
+#include "fixture.h"
+
+#include "display/d3d9/pad9.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kiv::test {
+namespace {
+
+constexpr COLORREF kFrameColor = RGB(0xEE, 0x11, 0x22);
+
+/// A picture whose rows are not a multiple of any alignment.
+Picture Sample(uint32_t seed = 1)
+{
+    return Picture::Pattern(54, 30, seed);
+}
+
+/// The largest difference, in any channel of any pixel, between `shown` and `under` with `over` laid on at `alpha`.
+int DistanceFromBlend(const Picture& shown, const Picture& over, const Picture& under, double alpha)
+{
+    double largest = 0;
+    for (size_t i = 0; i < shown.pixels.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            const auto channel = [&](const Picture& picture) { return picture.pixels.at(i) >> shift & 0xFF; };
+            largest =
+                std::max(largest, std::abs(channel(over) * alpha + channel(under) * (1 - alpha) - channel(shown)));
+        }
+    }
+    return static_cast<int>(largest);
+}
+
+Picture Crop(const Picture& picture, const Rect& rect)
+{
+    return picture.Crop(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+/// `picture` with the three frames of Direct3D 9Ex, each one pixel wide.
+Picture Framed(Picture picture, Rect rect)
+{
+    for (const uint32_t colour : {0x808080U, SwapRedAndBlue(kFrameColor), 0xA0A0A0U}) {
+        const Picture row = Picture::Filled(rect.Width() + 1, 1, colour);
+        const Picture column = Picture::Filled(1, rect.Height() + 1, colour);
+        picture.Paste(row, rect.left, rect.top).Paste(row, rect.left, rect.bottom);
+        picture.Paste(column, rect.left, rect.top).Paste(column, rect.right, rect.top);
+        rect = {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    }
+    return picture;
+}
+
+ON_BOTH_PATHS(Pictures);
+
+TEST_P(Pictures, AppearCentredOrScaledAsTheyWereBeforeEncryption)
+{
+    Start();
+    EncryptedPicture scaled(Sample(1));
+    scaled.request.scaleToFit = true;
+    ASSERT_EQ(Show(scaled.request), S_OK);
+    EXPECT_EQ(window.Capture(), Sample(1).Scaled(kWindowWidth, kWindowHeight));
+
+    // Its position counts for nothing, and nothing of the last picture stays around it.
+    EncryptedPicture centred(Sample(2));
+    centred.rect = Rect::At(7, 9, centred.rect.Width(), centred.rect.Height());
+    ASSERT_EQ(Show(centred.request), S_OK);
+    EXPECT_EQ(window.Capture(), Centred(Sample(2)));
+    EXPECT_EQ(target == nullptr, On11());
+
+    ASSERT_EQ(display->SetNewKey(driver::Key{}), S_OK);
+    ASSERT_EQ(Show(centred.request), S_OK);
+    EXPECT_NE(window.Capture(), Centred(Sample(2)));
+}
+
+TEST_P(Pictures, AppearWhateverTheDeviceAsksOfTheirLayout)
+{
+    const struct {
+        const char* name;
+        driver::Settings settings;
+    } cases[] = {
+        {"alignments of 0", {.block_alignment = 0, .buffer_alignment = 0, .pitch_alignment = 4}},
+        {"wide alignments", {.block_alignment = 256, .buffer_alignment = 4096, .pitch_alignment = 512}},
+        {"no CPU access to video memory", {.default_usage_cpu_access = false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.settings);
+        EncryptedPicture withoutButtons(Sample());
+        withoutButtons.button = {};
+        EXPECT_EQ(Show(withoutButtons.request), S_OK);
+        EXPECT_EQ(window.Capture(), Centred(Sample()));
+        EXPECT_EQ(ShowPad(), S_OK);
+        EXPECT_EQ(window.Capture(), PictureOf({}));
+    }
+
+    // Direct3D 9Ex pads what does not fill its last block; Direct3D 11 refuses it.
+    Start({.block_alignment = 4096});
+    EXPECT_EQ(Show(EncryptedPicture(Sample()).request), On11() ? E_FAIL : S_OK);
+    EXPECT_EQ(window.Capture(), On11() ? Backdrop() : Centred(Sample()));
+}
+
+TEST_P(Pictures, ThatAreNotAsTheirRequestSaysAreRefusedUnread)
+{
+    static constexpr Rect kRowsThatWrap = {0, 0, 0x40000001, 1};
+    static constexpr Rect kSizeThatWraps = {0, 0, 0x8000, 0x8000};
+    static constexpr Rect kInsideOut = {54, 30, 0, 0};
+    const struct {
+        const char* name;
+        void (*change)(DecryptionRequest&);
+        HRESULT hr;
+    } cases[] = {
+        {"a byte short", [](DecryptionRequest& r) { r.source = r.source.first(r.source.size() - 1); }, E_INVALIDARG},
+        {"rows that wrap", [](DecryptionRequest& r) { r.imageRect = &kRowsThatWrap; }, E_INVALIDARG},
+        {"a size that wraps", [](DecryptionRequest& r) { r.imageRect = &kSizeThatWraps; }, E_INVALIDARG},
+        {"inside out", [](DecryptionRequest& r) { r.imageRect = &kInsideOut; }, E_INVALIDARG},
+        {"no size of its own", [](DecryptionRequest& r) { r.sourceType = DecryptionRequest::kCaptcha; }, E_INVALIDARG},
+        {"no rectangle", [](DecryptionRequest& r) { r.imageRect = nullptr; }, E_FAIL},
+        {"no vector", [](DecryptionRequest& r) { r.iv16 = nullptr; }, E_POINTER},
+    };
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EncryptedPicture image(Sample());
+        c.change(image.request);
+        EXPECT_EQ(display->DoDecryptionBlt(target, image.request), c.hr);
+        EXPECT_EQ(display->GetLastHResult(), c.hr);
+        EXPECT_EQ(target, nullptr);
+    }
+
+    EncryptedPicture button(Pad::FaceOf(0));
+    EXPECT_EQ(display->DoDecryptionBltEx(button.request, KIV_PAD_BUTTONS), E_INVALIDARG);
+    EXPECT_EQ(display->DoDecryptionBltEx(button.request, -2), E_INVALIDARG);
+    button.request.source = button.request.source.subspan(1);
+    EXPECT_EQ(display->DoDecryptionBltEx(button.request, 0), E_INVALIDARG);
+    EXPECT_EQ(driver::CallCount("DecryptionBlt"), 0U);
+    EXPECT_EQ(window.Capture(), Backdrop());
+}
+
+TEST_P(Pictures, ComeBackWithEveryRepaintUntilTheyAreReleased)
+{
+    Start();
+    const EncryptedPicture image(Sample());
+    ASSERT_EQ(Show(image.request), S_OK);
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        window.Fill(TestWindow::kBlank);
+        EXPECT_EQ(display->DisplayVideo(target.get(), &image.rect, false, true, 0), S_OK);
+        EXPECT_EQ(window.Capture(), Centred(Sample()));
+    }
+
+    target.reset();
+    EXPECT_EQ(display->RefreshBackground(nullptr, kBackground, false, KivLumo::kRefreshDirect3D), S_OK);
+    const KivImageObject other({.destination = image.rect}, nullptr);
+    for (int repaint = 0; repaint < 2; ++repaint) {
+        EXPECT_EQ(window.Capture(), Backdrop());
+        EXPECT_TRUE(FAILED(display->DisplayVideo(nullptr, &image.rect, false, true, 0)));
+        EXPECT_TRUE(display->EraseClickEffect(&other));
+    }
+    EXPECT_EQ(window.Capture(), Backdrop());
+}
+
+TEST_P(Pictures, ShowAPressUntilItIsErased)
+{
+    Start();
+    const EncryptedPicture image(Sample());
+    ASSERT_EQ(Show(image.request), S_OK);
+    const KivImageObject object({.destination = image.rect}, std::move(target));
+    const Picture plain = Centred(Sample());
+
+    for (const Rect& pressed : {Rect{50, 40, 70, 55}, Rect{80, 38, 95, 60}}) {
+        EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &pressed, kFrameColor, 0, 1, 1));
+        Picture shown = window.Capture();
+        if (On11()) {
+            const Picture inverseOfButton = Picture::Filled(pressed.Width(), pressed.Height(), 0x00FF33);
+            EXPECT_EQ(DistanceFromBlend(Crop(shown, pressed), inverseOfButton, Crop(plain, pressed), 128 / 255.0), 0);
+            EXPECT_EQ(shown.Paste(Crop(plain, pressed), pressed.left, pressed.top), plain);
+        } else {
+            EXPECT_EQ(shown, Framed(plain, pressed));
+        }
+        EXPECT_FALSE(display->EraseClickEffect(&object));
+        EXPECT_EQ(window.Capture(), plain);
+    }
+    EXPECT_TRUE(display->DrawClickEffect(window.Handle(), nullptr, kFrameColor, 0, 1, 1));
+}
+
+TEST_P(Pictures, OfThePadAreComposedFromItsOwnElementsAlone)
+{
+    Start();
+    for (const Pad& pad : {Pad{}, Pad{.hasStrip = false, .skipped = 2}, Pad{.skipped = 5}}) {
+        ASSERT_EQ(ShowPad(pad), S_OK);
+        EXPECT_EQ(window.Capture(), PictureOf(pad));
+        for (const bool scaled : {false, true}) {
+            const Rect button = Pad::RectOf(3);
+            window.Fill(TestWindow::kBlank);
+            EXPECT_EQ(display->DisplayVideo(nullptr, &button, scaled, true, 0), S_OK);
+            EXPECT_EQ(window.Capture(), PictureOf(pad));
+        }
+    }
+    ASSERT_EQ(Show(EncryptedPicture(Sample()).request), S_OK);
+    EXPECT_EQ(window.Capture(), Centred(Sample()));
+}
+
+TEST_P(Pictures, OfThePadShowAPressOnThatButtonAlone)
+{
+    Start();
+    ASSERT_EQ(ShowPad(), S_OK);
+    const Picture plain = PictureOf({});
+    for (int button = 0; button < KIV_PAD_BUTTONS; ++button) {
+        SCOPED_TRACE(button);
+        const Rect rect = Pad::RectOf(button);
+        EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &rect, kFrameColor, 0, 1, 1));
+        Picture shown = window.Capture();
+        if (On11()) {
+            EXPECT_EQ(DistanceFromBlend(Crop(shown, rect), Pad::FaceOf(button), Crop(Backdrop(), rect), 0.4), 0);
+            EXPECT_EQ(shown.Paste(Pad::FaceOf(button), rect.left, rect.top), plain);
+        } else {
+            EXPECT_EQ(shown, Framed(plain, rect));
+        }
+        EXPECT_FALSE(display->EraseClickEffect(nullptr));
+        EXPECT_EQ(window.Capture(), plain);
+    }
+}
+
+TEST_P(Pictures, FailWhenNoVideoProcessorCanDrawThem)
+{
+    Start({.processor_takes_rgb = false});
+    EXPECT_EQ(ShowPad(), E_FAIL);
+    EXPECT_EQ(window.Capture(), Backdrop());
+    if (On11()) {
+        EXPECT_EQ(Show(EncryptedPicture(Sample()).request), E_FAIL);
+    } else {
+        Start({.has_processor = false});
+        EXPECT_EQ(ShowPad(), E_FAIL);
+    }
+    EXPECT_EQ(window.Capture(), Backdrop());
+}
+
+TEST_P(Pictures, GiveWayToTheBackgroundOfTheKindAskedFor)
+{
+    constexpr Rect kCorner = {0, 0, 10, 20};
+    const Picture filled = Picture::Filled(kWindowWidth, kWindowHeight, SwapRedAndBlue(kFrameColor));
+    const struct {
+        const char* name;
+        bool gdi;
+        int32_t type;
+        Picture expected;
+    } cases[] = {
+        {"Direct3D", false, 2, On11() ? filled : Backdrop().Paste(Crop(filled, kCorner), 0, 0)},
+        {"GDI", true, 3, filled},
+        {"GDI by its type alone", false, 3, filled},
+        {"contradictory", true, 2, Backdrop()},
+        {"unknown", false, 1, Backdrop()},
+    };
+    Start();
+    for (const auto& c : cases) {
+        window.Fill(SwapRedAndBlue(kBackground));
+        EXPECT_EQ(display->RefreshBackground(&kCorner, kFrameColor, c.gdi, c.type), S_OK) << c.name;
+        EXPECT_EQ(window.Capture(), c.expected) << c.name;
+    }
+}
+
+TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
+{
+    constexpr Rect kStrip = {1, 1, kWindowWidth - 1, 23};
+    Start({}, true);
+    ASSERT_EQ(Show(EncryptedPicture(Sample()).request), S_OK);
+    Picture shown = window.Capture();
+    const std::vector<uint32_t> strip = Crop(shown, kStrip).pixels;
+    EXPECT_EQ(strip.front(), 0xFFFFFFU);
+    EXPECT_EQ(strip.back(), 0xFFFFFFU);
+    EXPECT_GT(std::count(strip.begin(), strip.end(), 0x127CC1), 20) << "pixels of text";
+    EXPECT_EQ(shown.Paste(Crop(Backdrop(), kStrip), kStrip.left, kStrip.top), Centred(Sample()));
+
+    for (const int height : {24, 25}) {
+        window.Resize(kWindowWidth, height);
+        Start({}, true);
+        EncryptedPicture black(Picture::Filled(8, 8, 0));
+        black.request.scaleToFit = true;
+        ASSERT_EQ(Show(black.request), S_OK);
+        EXPECT_EQ(window.Capture().At(1, 1), height == 24 ? 0 : 0xFFFFFFU);
+    }
+}
+
+TEST(VideoColor, IsStudioRangeYCbCr)
+{
+    // The colour bars of ITU-R BT.601.
+    const struct {
+        COLORREF color;
+        int y, cb, cr;
+    } bars[] = {
+        {RGB(0, 0, 0), 16, 128, 128},  {RGB(255, 255, 255), 235, 128, 128}, {RGB(255, 0, 0), 81, 90, 240},
+        {RGB(0, 255, 0), 145, 54, 34}, {RGB(0, 0, 255), 41, 240, 110},
+    };
+    for (const auto& bar : bars) {
+        const DXVA2_AYUVSample16 sample = VideoColor(bar.color);
+        EXPECT_NEAR(sample.Y / 256.0, bar.y, 0.6) << bar.color;
+        EXPECT_NEAR(sample.Cb / 256.0, bar.cb, 0.6) << bar.color;
+        EXPECT_NEAR(sample.Cr / 256.0, bar.cr, 0.6) << bar.color;
+    }
+}
+
+} // namespace
+} // namespace kiv::test

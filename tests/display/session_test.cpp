@@ -1,0 +1,223 @@
+// The protected session: its set-up and end, the authenticated channel, and what it reports.
+#include "fixture.h"
+
+#include "display/lumo_common.h"
+#include "support/event_capture.h"
+#include "trace/provider.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace kiv::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Offsets in the channel's answers.
+constexpr size_t kReturnCode = 40;
+constexpr size_t kAnswerWord = 44;
+
+std::function<void(std::span<uint8_t>)> PutWord(size_t offset, uint32_t word)
+{
+    return
+        [=](std::span<uint8_t> answer) { std::memcpy(answer.subspan(offset, sizeof word).data(), &word, sizeof word); };
+}
+
+ON_BOTH_PATHS(Session);
+
+TEST_P(Session, HoldsTheKeyUntilItIsClosedAndCanBeFollowedByAnother)
+{
+    Load();
+    const Names loaded = driver::LiveObjects();
+    for (int round = 0; round < 2; ++round) {
+        window.Fill(TestWindow::kBlank);
+        handle = 0;
+        ASSERT_EQ(Establish(), KIV_S_SUCCESS);
+        EXPECT_NE(handle, 0U);
+        EXPECT_EQ(window.Capture(), Backdrop());
+        EXPECT_EQ(display->GetBlockAlignmentSize(), On11() ? 16U : 64U);
+        EXPECT_EQ(display->SetNewKey(kKey), S_OK);
+        EXPECT_EQ(driver::StreamKey(), kKey);
+
+        const bool repaint = round == 0;
+        window.Fill(TestWindow::kBlank);
+        EXPECT_EQ(display->CloseSession(repaint), S_OK);
+        EXPECT_EQ(window.Capture(),
+                  repaint ? Backdrop() : Picture::Filled(kWindowWidth, kWindowHeight, TestWindow::kBlank));
+        EXPECT_EQ(driver::LiveObjects(), loaded);
+        EXPECT_EQ(driver::StreamKey(), std::nullopt);
+    }
+}
+
+TEST_P(Session, IsAliveUntilTheDriverLosesIt)
+{
+    Start();
+    bool alive = false;
+    for (int poll = 0; poll < 3; ++poll) {
+        EXPECT_EQ(display->GetLumoSessionStatus(&alive), S_OK);
+        EXPECT_TRUE(alive);
+    }
+
+    driver::LoseSession();
+    EXPECT_EQ(display->GetLumoSessionStatus(&alive), S_OK);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(display->SetNewKey(kKey), E_FAIL);
+    EXPECT_NE(display->GetLastLumoStatus(), 0U);
+}
+
+TEST_P(Session, RefusesAStatusThatWasChangedOrReplayedOrThatReportsAFailure)
+{
+    Start();
+    const auto expectRefusal = [&](HRESULT expected) {
+        bool alive = true;
+        EXPECT_EQ(display->GetLumoSessionStatus(&alive), expected);
+        EXPECT_FALSE(alive);
+        driver::ClearTrouble();
+    };
+
+    for (size_t offset = 0; offset < 48; ++offset) {
+        SCOPED_TRACE(offset);
+        driver::CorruptAnswer("Status", offset);
+        expectRefusal(E_FAIL);
+    }
+    for (const size_t typeChannelOrSequence : {16, 32, 36}) {
+        SCOPED_TRACE(typeChannelOrSequence);
+        driver::CorruptAnswer("Status", typeChannelOrSequence, driver::Tag::Valid);
+        expectRefusal(E_FAIL);
+    }
+    driver::AlterAnswer("Status", PutWord(kReturnCode, E_ACCESSDENIED), driver::Tag::Valid);
+    expectRefusal(E_ACCESSDENIED);
+
+    // A recording of a good answer must not keep a lost session alive.
+    std::vector<uint8_t> recording;
+    driver::AlterAnswer("Status", [&](std::span<uint8_t> answer) {
+        if (recording.empty())
+            recording.assign(answer.begin(), answer.end());
+        std::copy(recording.begin(), recording.end(), answer.begin());
+    });
+    bool alive = false;
+    EXPECT_EQ(display->GetLumoSessionStatus(&alive), S_OK);
+    EXPECT_TRUE(alive);
+    driver::LoseSession();
+    expectRefusal(E_FAIL);
+}
+
+TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
+{
+    using driver::AlterAnswer;
+    using driver::CorruptAnswer;
+    constexpr auto kSigned = driver::Tag::Valid;
+    const struct {
+        const char* name;
+        std::function<void()> trouble;
+        HRESULT hr;
+        /// The step that must not be reached.
+        const char* next;
+        bool only11 = false;
+    } cases[] = {
+        {"no hardware protection", [] { driver::Configure({.hardware_protection = false}); }, E_FAIL,
+         "CreateAuthenticatedChannel"},
+        {"no channel", [] { driver::FailCall("CreateAuthenticatedChannel", S_OK); }, E_POINTER, "GetCertificateSize"},
+        {"absurd certificate size", [] { AlterAnswer("GetCertificateSize", PutWord(0, UINT32_MAX)); }, E_OUTOFMEMORY,
+         "GetCertificate"},
+        {"no certificate", [] { CorruptAnswer("GetCertificate", 0); }, E_INVALIDARG, "Initialize"},
+        {"initialisation changed", [] { CorruptAnswer("Initialize", 0); }, E_FAIL, "DeviceHandle"},
+        {"initialisation refused", [] { AlterAnswer("Initialize", PutWord(kReturnCode, E_ABORT), kSigned); }, E_ABORT,
+         "DeviceHandle"},
+        {"device handle changed", [] { CorruptAnswer("DeviceHandle", kAnswerWord); }, E_FAIL, "CryptoSession"},
+        {"device handle refused", [] { AlterAnswer("DeviceHandle", PutWord(kReturnCode, E_ABORT), kSigned); }, E_ABORT,
+         "CryptoSession"},
+        {"device handle null", [] { AlterAnswer("DeviceHandle", PutWord(kAnswerWord, 0), kSigned); }, E_POINTER,
+         "CryptoSession"},
+        {"binding answers another command", [] { CorruptAnswer("CryptoSession", 36, kSigned); }, E_FAIL, "HeavyMode"},
+        {"binding refused", [] { AlterAnswer("CryptoSession", PutWord(kReturnCode, E_ABORT), kSigned); }, E_ABORT,
+         "HeavyMode"},
+        {"heavy mode refused", [] { CorruptAnswer("HeavyMode", 8); }, E_FAIL, "GetHandle"},
+        {"crypto session without a handle", [] { AlterAnswer("GetCryptoSessionHandle", PutWord(0, 0)); }, E_POINTER,
+         "DeviceHandle", true},
+        {"unprotected swap chain",
+         [] { AlterAnswer("IDXGISwapChain::GetDesc", PutWord(offsetof(DXGI_SWAP_CHAIN_DESC, Flags), 0)); }, E_FAIL,
+         "CreateAuthenticatedChannel", true},
+    };
+    for (const auto& c : cases) {
+        if (c.only11 && !On11())
+            continue;
+        SCOPED_TRACE(c.name);
+        Load();
+        driver::ClearCalls();
+        c.trouble();
+        EXPECT_EQ(Establish(), KIV_E_INTERNAL_SERVICE_ERROR);
+        EXPECT_EQ(display->GetLastHResult(), c.hr);
+        EXPECT_EQ(driver::CallCount(c.next), 0U);
+        driver::ClearTrouble();
+    }
+}
+
+TEST_P(Session, CanHaveItsChannelTurnProtectionOn)
+{
+    Load();
+    auto& common = static_cast<KivLumoCommon&>(*display);
+    EXPECT_EQ(common.ConfigureAuthChannel(), E_POINTER);
+
+    ASSERT_EQ(Establish(), KIV_S_SUCCESS);
+    EXPECT_EQ(common.ConfigureAuthChannel(), S_OK);
+    EXPECT_EQ(driver::CallCount("Protection"), 1U);
+    EXPECT_EQ(driver::CallCount("SharedResource"), On11() ? 2U : 0U);
+
+    driver::FailCall(On11() ? "SharedResource" : "Protection", E_ABORT);
+    EXPECT_EQ(common.ConfigureAuthChannel(), E_ABORT);
+}
+
+TEST_P(Session, ReportsFailuresUnderTheNameOfItsClass)
+{
+    Load();
+    const std::string name = On11() ? "KivLumoDX11" : "KivLumoDX9";
+    const EventCapture capture(nullptr);
+    driver::FailCall("GetCertificate", DXGI_ERROR_DEVICE_REMOVED, 1);
+    Establish();
+    display->CloseSession(false);
+    driver::CorruptAnswer("HeavyMode", 8);
+    Establish();
+    EXPECT_EQ(display->GetLastLumoStatus(), 0x7010U);
+
+    const Names lines = capture.Lines();
+    const std::string output = std::accumulate(lines.begin(), lines.end(), std::string());
+    for (const std::string& expected : {
+             name + "::GetKivHardwareId:GFX adapter: velor integrated graphics\n",
+             name + "::CanKIVImageBeDisplayedInWindow:Caps: 0xEC7\n",
+             "KivLumo::OutputDXErrorMsg:" + name +
+                 "::InitAuthSession:GetCertificate:: hr(887a0005): DXGI_ERROR_DEVICE_REMOVED: ",
+             "KIV:" + name + "::DoCryptoSession:Forcing heavy mode FAILED: Failed to get LUMO caps\n",
+         })
+        EXPECT_NE(output.find(expected), std::string::npos) << expected << " is not in\n" << output;
+}
+
+TEST_P(Session, TracesItsSetUpStepByStep)
+{
+    const EventCapture capture(nullptr);
+    trace::RegisterProvider();
+    Start();
+    trace::UnregisterProvider();
+
+    // What returned between the verdict on the window and the painting of the background.
+    const std::string prefix = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
+    Names steps;
+    for (const CapturedEvent& event : capture.Events()) {
+        if (event.state != "Exit" || !event.function.starts_with(prefix))
+            continue;
+        steps.push_back(event.function.substr(prefix.size()));
+        if (steps.back() == "CanKivImageBeDisplayedInWindow")
+            steps.clear();
+        if (event.function.ends_with("DoCryptoSession")) {
+            EXPECT_EQ(event["hLUMOSlot"].number, handle);
+        }
+    }
+    std::erase_if(steps, [](const std::string& step) { return step == "DisplayVideo" || step == "FillColor"; });
+    EXPECT_EQ(steps, (Names{"GetContentProtectionCaps", "CreateD3DDevice", "InitAuthSession", "InitializeCryptoSession",
+                            "ConfigureCryptoSession", "InitializeLUMODevice", "DoCryptoSession", "RefreshBackground",
+                            "EstablishSession", "SetNewKey"}));
+}
+
+} // namespace
+} // namespace kiv::test
