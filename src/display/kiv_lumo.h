@@ -129,7 +129,7 @@ public:
     virtual uint32_t GetDXVersion() const = 0;
 
     bool IsIndependentButtonMode() const { return independentButtonMode_; }
-    /// Called with either value before each image or pad: the elements decrypted for an earlier pad are forgotten.
+    /// Called with either value before each image or pad: an earlier pad is forgotten, and cannot be shown again.
     virtual void SetIndependentButtonMode(bool on) { independentButtonMode_ = on; }
 
     /// The `KIV_IMAGE_` type of the image that is about to be shown.

@@ -45,8 +45,10 @@ protected:
     }
 
     /// Runs the steps up to the first that fails, checks each against what the driver was made to fail, and closes.
-    void Run(const std::vector<Step>& steps)
+    /// Gives the number of steps that succeeded.
+    size_t Run(std::span<const Step> steps)
     {
+        size_t done = 0;
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
             const size_t failedBefore = driver::FailedCalls().size();
@@ -59,6 +61,7 @@ protected:
 
             if (FAILED(hr))
                 break;
+            ++done;
             if (step.picture) {
                 EXPECT_EQ(window.Capture(), *step.picture);
             }
@@ -66,6 +69,7 @@ protected:
         object_.reset();
         target.reset();
         EXPECT_EQ(display->CloseSession(true), S_OK);
+        return done;
     }
 
 private:
@@ -127,7 +131,7 @@ TEST_P(Failures, OfAnyDriverCallAreReportedLeakNothingAndSpareTheNextSession)
     ASSERT_EQ(Load(), KIV_S_SUCCESS);
     const std::vector<std::string> loaded = driver::LiveObjects();
     const std::vector<Step> steps = WholeSession();
-    const std::vector<Step> untilTheImage(steps.begin(), steps.begin() + 3);
+    const auto untilTheImage = std::span(steps).first(3);
     driver::ClearCalls();
     Run(steps);
     const std::vector<std::string> calls = driver::FailableCalls();
@@ -137,13 +141,16 @@ TEST_P(Failures, OfAnyDriverCallAreReportedLeakNothingAndSpareTheNextSession)
         SCOPED_TRACE(std::to_string(nth) + ": " + calls[nth - 1]);
         driver::Reset();
         driver::FailNthCall(nth, kInjected);
-        Run(steps);
+        const size_t done = Run(steps);
         EXPECT_EQ(driver::FailedCalls(), std::vector{calls[nth - 1]});
         EXPECT_EQ(driver::LiveObjects(), loaded);
 
-        Run(untilTheImage);
+        // After a later failure, the next round is itself a session that has to show the image.
+        if (done < untilTheImage.size())
+            Run(untilTheImage);
         EXPECT_EQ(driver::Violations(), std::vector<std::string>{});
     }
+    Run(steps);
 }
 
 TEST_P(Failures, OfAnyDriverCallWhileLoadingFindNoAdapterOrAreReported)

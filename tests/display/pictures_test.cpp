@@ -1,6 +1,7 @@
 // What reaches the window: images, the pad, click effects, the background and the branding strip.
 #include "fixture.h"
 
+#include "display/d3d9/click_frames.h"
 #include "display/d3d9/pad9.h"
 
 #include <algorithm>
@@ -219,6 +220,16 @@ TEST_P(Pictures, OfThePadShowAPressOnThatButtonAlone)
     }
 }
 
+TEST_P(Pictures, OfAnEarlierPadDoNotStandInForOneThatFailed)
+{
+    Start();
+    ASSERT_EQ(ShowPad(), S_OK);
+    driver::FailCall(On11() ? "Map" : "LockRect", E_ABORT, 5);
+    EXPECT_EQ(ShowPad(), E_ABORT);
+    EXPECT_TRUE(FAILED(display->DisplayVideo(nullptr, &kClient, false, true, 0)));
+    EXPECT_TRUE(display->EraseClickEffect(nullptr));
+}
+
 TEST_P(Pictures, FailWhenNoVideoProcessorCanDrawThem)
 {
     Start({.processor_takes_rgb = false});
@@ -277,6 +288,26 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
         ASSERT_EQ(Show(black.request), S_OK);
         EXPECT_EQ(window.Capture().At(1, 1), height == 24 ? 0 : 0xFFFFFFU);
     }
+}
+
+TEST(ClickFrames, GrowWithTheMagnification)
+{
+    constexpr uint32_t o = 0x808080, m = SwapRedAndBlue(kFrameColor), i = 0xA0A0A0, _ = TestWindow::kBlank;
+    const struct {
+        float factor;
+        std::vector<uint32_t> acrossTheLeftEdge;
+    } cases[] = {
+        {-9, {_, _, o, m, i, _, _, _, _}},
+        {1, {_, _, o, m, i, _, _, _, _}},
+        {4, {_, o, o, m, m, i, i, i, _}},
+    };
+    TestWindow window(60, 60);
+    for (const auto& c : cases) {
+        window.Fill(_);
+        EXPECT_TRUE(DrawClickFrames(window.Handle(), {10, 10, 50, 50}, kFrameColor, 0, c.factor, c.factor));
+        EXPECT_EQ(window.Capture().Crop(8, 30, 9, 1).pixels, c.acrossTheLeftEdge) << c.factor;
+    }
+    EXPECT_FALSE(DrawClickFrames(nullptr, {10, 10, 50, 50}, kFrameColor, 0, 1, 1));
 }
 
 TEST(VideoColor, IsStudioRangeYCbCr)

@@ -52,7 +52,7 @@ private:
     HRESULT DecryptAndShow(const DecryptionRequest& request, const trace::Scope& scope);
     HRESULT DoVideoProcessorBlt(const DecryptionRequest& request, ID3D11Texture2D* decrypted);
     HRESULT DecryptPadElement(const DecryptionRequest& request, int32_t element) override;
-    void ForgetPadElements() override { padElements_ = {}; }
+    void ForgetPadElements() override;
     /// Shows the picture, with the client rectangle `pressed`, if given, marked.
     HRESULT Redraw(const Rect* pressed);
     HRESULT VPBltAndDisplayImage(const ImageComposition& image, uint32_t streamCount);

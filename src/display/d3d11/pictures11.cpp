@@ -134,6 +134,13 @@ HRESULT KivLumoDX11::DecryptPadElement(const DecryptionRequest& request, int32_t
     return d3d_.Decrypt(request, size, texture, OperationLog(Direct3D::V11, "DoDecryptionBltEx"), nullptr);
 }
 
+void KivLumoDX11::ForgetPadElements()
+{
+    padElements_ = {};
+    if (std::holds_alternative<PadComposition>(picture_))
+        picture_ = std::monostate{};
+}
+
 HRESULT KivLumoDX11::DoVideoProcessorBltEx(const Rect* windowRect, KivImgButton buttonSize, KivImgButton padSize)
 {
     if (!windowRect)
