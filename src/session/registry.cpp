@@ -49,8 +49,8 @@ std::optional<std::wstring> FindValue(const UniqueRegKey& key, const KeyInfo& in
     std::vector<wchar_t> name(info.longestValueName + 1);
     std::vector<wchar_t> data(info.longestData / sizeof(wchar_t) + 1);
     for (DWORD index = 0; index < info.values; ++index) {
-        auto nameChars = static_cast<DWORD>(name.size());
-        auto dataBytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+        DWORD nameChars = name.size();
+        DWORD dataBytes = data.size() * sizeof(wchar_t);
         if (RegEnumValueW(key.Get(), index, name.data(), &nameChars, nullptr, nullptr,
                           reinterpret_cast<BYTE*>(data.data()), &dataBytes) != ERROR_SUCCESS)
             continue;
@@ -92,20 +92,20 @@ bool RunsUnderWow64()
 
 uint32_t ReadRegDword(HKEY root, const wchar_t* subkeyPath, const wchar_t* valueName) noexcept
 {
-    const auto fail = [](const char* reason) {
-        RegistryLog("KESRegistry:ReadRegDword: %s\n", reason);
+    const auto fail = [](const char* line) {
+        RegistryLog("%s", line);
         return kRegDwordAbsent;
     };
     if (!root || !subkeyPath || !valueName)
-        return fail("invalid input");
+        return fail("KESRegistry:ReadRegDword: invalid input\n");
     const UniqueRegKey key = OpenKey(root, subkeyPath);
     if (!key)
-        return fail("OpenKey not done");
+        return fail("KESRegistry:ReadRegDword: OpenKey not done\n");
     uint32_t value = 0;
     DWORD size = sizeof value;
     if (RegQueryValueExW(key.Get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
         ERROR_SUCCESS)
-        return fail("QueryValue not done");
+        return fail("KESRegistry:ReadRegDword: QueryValue not done\n");
     return value;
 }
 
@@ -126,7 +126,7 @@ int32_t ReadRegString(HKEY root, const wchar_t* subkeyPath, const wchar_t* value
     }
 
     DWORD type = REG_NONE;
-    auto bytes = static_cast<DWORD>(capacity * sizeof(wchar_t));
+    DWORD bytes = capacity * sizeof(wchar_t);
     LONG error = RegQueryValueExW(key.Get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
     // The registry does not insist that a stored text is terminated; one that is not needs room for that too.
     size_t length = error == ERROR_SUCCESS ? bytes / sizeof(wchar_t) : 0;
@@ -163,7 +163,7 @@ std::wstring FindSubkeyWithValue(const wchar_t* keyPath, const wchar_t* valueNam
         const KeyInfo info = QueryKey(key);
         std::vector<wchar_t> name(info.longestSubkeyName + 1);
         for (DWORD index = 0; index < info.subkeys; ++index) {
-            auto nameChars = static_cast<DWORD>(name.size());
+            DWORD nameChars = name.size();
             if (RegEnumKeyExW(key.Get(), index, name.data(), &nameChars, nullptr, nullptr, nullptr, nullptr) !=
                 ERROR_SUCCESS)
                 break;

@@ -204,6 +204,7 @@ LONG VerifyFileSignature(const wchar_t* path, uint32_t* lastError) noexcept
     data.fdwRevocationChecks = WTD_REVOKE_NONE;
     data.dwUnionChoice = WTD_CHOICE_FILE;
     data.pFile = &file;
+    data.dwStateAction = WTD_STATEACTION_IGNORE; // so there is nothing to close
     data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
 
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
