@@ -1,0 +1,148 @@
+// The pairing, hashing to G3 and the octet encodings, against the known answers.
+#include "epid/fixture.h"
+#include "epid/hashes.h"
+
+namespace kiv::epid {
+namespace {
+
+class Pairing : public WithGroups {
+protected:
+    Owned<PFXQElement> Pair(const PFECPoint* p, const PFXECPoint* q)
+    {
+        auto value = Make(params.gt_field);
+        EXPECT_EQ(PairingCompute(p, q, value.get(), params.pairing), 0);
+        return value;
+    }
+
+    Owned<PFXECPoint> G2Point(const ByteVector& octets)
+    {
+        Words xy;
+        for (size_t at = 0; at < octets.size(); at += kFieldBytes) {
+            const Words value = ToWords(Slice(octets, at, kFieldBytes));
+            xy.insert(xy.end(), value.begin(), value.end());
+        }
+        const auto middle = xy.begin() + kFq3Words;
+        auto point = Make(params.g2_curve);
+        Fq3EcSetPoint(Make(params.cubic_field, {xy.begin(), middle}).get(),
+                      Make(params.cubic_field, {middle, xy.end()}).get(), point.get(), params.g2_curve);
+        return point;
+    }
+};
+
+TEST_F(Pairing, GivesTheKnownValues)
+{
+    for (const Record& record : Records("pairing")) {
+        const auto p = Make(params.g1_curve);
+        ASSERT_EQ(Epid11ReadG1Point(record.Hex("g1_point").data(), kPointBytes, p.get(), params.g1_curve), 0);
+        const auto value = Pair(p.get(), G2Point(record.Hex("g2_point")).get());
+        EXPECT_EQ(Octets(value.get(), params.gt_field), record.Hex("value"));
+    }
+}
+
+TEST_F(Pairing, IsBilinearAndOfOrderP)
+{
+    QuadFieldExt* const gt = params.gt_field;
+    const Words one = ValueOf(Make(gt, {1}), gt);
+    const Words k = {0x12345678, 0x9ABCDEF1, 3};
+    const auto value = Pair(params.g1, params.g2), power = Make(gt);
+    EXPECT_NE(ValueOf(value, gt), one);
+
+    Fq6Exp(value.get(), k.data(), Length(k), power.get(), gt);
+    EXPECT_EQ(ValueOf(Pair(Times(k, params.g1, params.g1_curve).get(), params.g2), gt), ValueOf(power, gt));
+    EXPECT_EQ(ValueOf(Pair(params.g1, Times(k, params.g2, params.g2_curve).get()), gt), ValueOf(power, gt));
+
+    Fq6Exp(value.get(), params.p12, kFieldWords, power.get(), gt);
+    EXPECT_EQ(ValueOf(power, gt), one);
+    EXPECT_EQ(ValueOf(Pair(Make(params.g1_curve).get(), params.g2), gt), one);
+    EXPECT_EQ(ValueOf(Pair(params.g1, Make(params.g2_curve).get()), gt), one);
+}
+
+TEST_F(Pairing, WritesOnlyPointsOfG2)
+{
+    const ByteVector known = Records("pairing").front().Hex("g2_point"), untouched(kG2PointBytes, 0xEE);
+    const auto point = G2Point(known);
+    const auto write = [&] {
+        ByteVector octets = untouched;
+        const Status status = Epid11WriteG2Point(point.get(), octets.data(), kG2PointBytes, params.g2_curve);
+        return std::pair(status, octets);
+    };
+    EXPECT_EQ(write(), std::pair(0, known));
+
+    // Having passed once does not cover the record's next value.
+    const auto x = Make(params.cubic_field);
+    Fq3EcGetPoint(point.get(), x.get(), nullptr, params.g2_curve);
+    Fq3EcSetPoint(x.get(), x.get(), point.get(), params.g2_curve);
+    EXPECT_EQ(write(), std::pair(-2, untouched));
+    EXPECT_EQ(write(), std::pair(-2, untouched));
+
+    Fq3EcSetPointInfinity(point.get(), params.g2_curve);
+    EXPECT_EQ(write(), std::pair(0, ByteVector(kG2PointBytes, 0)));
+}
+
+using Encodings = WithGroups;
+
+TEST_F(Encodings, ReadPointsOfTheGroupOnly)
+{
+    ECPField* const curve = params.g1_curve;
+    const auto point = Make(curve);
+    ByteVector octets = Records("pairing").front().Hex("g1_point");
+    const auto read = [&] { return Epid11ReadG1Point(octets.data(), kPointBytes, point.get(), curve); };
+    ASSERT_EQ(read(), 0);
+    EXPECT_EQ(Octets(point.get(), curve), octets);
+    for (const int failing : {0, 1}) {
+        const FailingAllocation failure(failing);
+        EXPECT_EQ(read(), -4);
+    }
+
+    octets.back() ^= 1;
+    EXPECT_EQ(read(), -17);
+    octets.assign(kPointBytes, 0);
+    ASSERT_EQ(read(), 0);
+    EXPECT_TRUE(FqEcIsInfinity(point.get(), curve));
+    EXPECT_EQ(Octets(point.get(), curve), octets);
+}
+
+TEST_F(Encodings, CheckSizesAndRanges)
+{
+    const ByteVector q = Slice(Records("setup").front().Hex("parameters"), offset::kQ12, kFieldBytes);
+    const auto element = Make(params.q12_field, {0x100});
+    ByteVector octets(kGtBytes);
+    EXPECT_EQ(Epid11WriteFqElem(element.get(), octets.data(), 1, params.q12_field), -6);
+    EXPECT_EQ(Epid11ReadFqElem(q.data(), kFieldBytes, element.get(), params.q12_field), 0);
+    EXPECT_EQ(ValueOf(element, params.q12_field), Words(kFieldWords, 0));
+    EXPECT_EQ(Epid11WriteFq3Elem(Make(params.cubic_field).get(), octets.data(), 97, params.cubic_field), -6);
+
+    const auto value = Make(params.gt_field);
+    EXPECT_EQ(Epid11WriteGtElem(value.get(), octets.data(), 191, params.gt_field), -6);
+    EXPECT_EQ(Epid11ReadGtElem(octets.data(), 191, value.get(), params.gt_field), -6);
+    Patch(octets, kGtBytes - kFieldBytes, q);
+    EXPECT_EQ(Epid11ReadGtElem(octets.data(), kGtBytes, value.get(), params.gt_field), -5);
+}
+
+using HashToG3 = WithGroups;
+
+TEST_F(HashToG3, GivesTheKnownPoints)
+{
+    const auto point = Make(params.g3_curve);
+    for (const Record& record : Records("hash_to_g3")) {
+        ByteVector message = record.Hex("message");
+        const auto length = static_cast<uint32_t>(message.size());
+        message.push_back(0); // So that an empty message has an address.
+        ASSERT_EQ(Epid11HashToG3(message.data(), length, point.get(), params.g3_curve), 0);
+        EXPECT_EQ(Octets(point.get(), params.g3_curve), record.Hex("point"));
+    }
+}
+
+TEST_F(HashToG3, ClearsTheCofactorOfAnyCurve)
+{
+    for (ECPField* curve : {params.g1_curve, params.g3_curve}) {
+        const auto point = Make(curve);
+        for (uint8_t message = 0; message < 6; ++message) {
+            ASSERT_EQ(Epid11HashToG3(&message, 1, point.get(), curve), 0);
+            EXPECT_TRUE(IsInGroup(point.get(), curve));
+        }
+    }
+}
+
+} // namespace
+} // namespace kiv::epid

@@ -1,0 +1,258 @@
+// Making verifiers and verifying signatures.
+#include "epid/fixture.h"
+#include "epid/hashes.h"
+
+#include <functional>
+
+namespace kiv::epid {
+namespace {
+
+using namespace offset;
+
+struct Damage {
+    const char* name;
+    Status status;
+    std::function<void(Scenario&)> apply;
+};
+
+Scenario WithAllLists()
+{
+    Scenario scenario = Scenario::Valid(true);
+    scenario.group_list = Records("setup").front().Hex("group_list_without_group");
+    return scenario;
+}
+
+void ExpectKnownStatuses(bool compute)
+{
+    for (const Record& record : Records("verify")) {
+        SCOPED_TRACE(record.values.at("name"));
+        Scenario scenario(record);
+        if (compute)
+            scenario.precomputation.clear();
+        OwnedVerifier verifier;
+        ASSERT_EQ(scenario.Create(verifier, compute), 0);
+        // The verifier has its own copies.
+        scenario.key_list = scenario.signature_list = scenario.parameters = scenario.group = ByteVector(1000);
+
+        const auto tops = PoolTops(verifier->params);
+        EXPECT_EQ(scenario.Verify(*verifier), std::stoi(record.values.at("status")));
+        EXPECT_EQ(PoolTops(verifier->params), tops);
+    }
+}
+
+TEST(Verifier, MadeFromThePrecomputationGivesTheKnownStatuses)
+{
+    ExpectKnownStatuses(false);
+}
+
+TEST(Verifier, MadeByComputingGivesTheKnownStatuses)
+{
+    ExpectKnownStatuses(true);
+}
+
+TEST(Verifier, ComputesTheKnownPrecomputation)
+{
+    Scenario scenario = Scenario::Valid(false);
+    const ByteVector known = std::exchange(scenario.precomputation, ByteVector(580, 0xEE));
+    OwnedVerifier verifier;
+    ASSERT_EQ(scenario.Create(verifier, true), 0);
+    EXPECT_EQ(scenario.precomputation, known);
+
+    Epid11Verifier* released = verifier.release();
+    EXPECT_EQ(Epid11VerifierDelete(&released), 0);
+    EXPECT_EQ(released, nullptr);
+    EXPECT_EQ(Epid11VerifierDelete(&released), 0);
+    EXPECT_EQ(Epid11VerifierDelete(nullptr), -993);
+}
+
+TEST(Verifier, CreationChecksInOrder)
+{
+    const ByteVector revoking = Records("setup").front().Hex("group_list_with_group");
+    // From the last check to the first. Each stage's damage stays, so that the next must take precedence over it.
+    const std::vector<Damage> stages[] = {
+        {{"nothing", 0, [](Scenario&) {}}, {"a list of version 0", 0, [](Scenario& s) { s.key_list[kVersion] = 0; }}},
+        {{"a pairing out of range", -1000, [](Scenario& s) { Patch(s.precomputation, 548, ByteVector(32, 0xFF)); }}},
+        {{"w out of range", -992, [](Scenario& s) { Patch(s.group, kW, ByteVector(32, 0xFF)); }},
+         {"a key list whose size wraps", -992, [](Scenario& s) { PatchCount(s.key_list, kListCount, 1u << 27); }},
+         {"a signature list too", -992, [](Scenario& s) { PatchCount(s.signature_list, kListCount, 1u << 25); }},
+         {"a group list too", -992, [](Scenario& s) { PatchCount(s.group_list, kGroupListCount, 1u << 30); }}},
+        {{"a revoked group", -987, [&](Scenario& s) { s.group_list = revoking; }}},
+        {{"another group's key list", -1000, [](Scenario& s) { s.key_list[kGroupId + 3] ^= 1; }},
+         {"another group's signature list", -1000, [](Scenario& s) { s.signature_list[kGroupId] ^= 1; }},
+         {"the key list's type", -1000, [](Scenario& s) { s.key_list[kType] = 14; }},
+         {"the signature list's type", -1000, [](Scenario& s) { s.signature_list[kType] = 13; }},
+         {"the group list's type", -1000, [](Scenario& s) { s.group_list[kType - 1] = 1; }}},
+        {{"no precomputation", -995, [](Scenario& s) { s.precomputation.clear(); }},
+         {"its version", -995, [](Scenario& s) { s.precomputation[kVersion] = 0; }},
+         {"its type", -995, [](Scenario& s) { s.precomputation[kType] = 9; }}},
+        {{"the key list's version", -1000, [](Scenario& s) { s.key_list[kVersion] = 2; }},
+         {"the signature list's version", -1000, [](Scenario& s) { s.signature_list[kVersion - 1] = 1; }},
+         {"the group list's version", -1000, [](Scenario& s) { s.group_list[kVersion] = 2; }}},
+        {{"the parameters' version", -995, [](Scenario& s) { s.parameters[kVersion] = 0; }},
+         {"the parameters' type", -995, [](Scenario& s) { s.parameters[kType] = 12; }},
+         {"the group's version", -995, [](Scenario& s) { s.group[kVersion] = 2; }},
+         {"the group's type", -995, [](Scenario& s) { s.group[kType] = 0; }}},
+        {{"no parameters", -993, [](Scenario& s) { s.parameters.clear(); }},
+         {"no group", -993, [](Scenario& s) { s.group.clear(); }}},
+    };
+    Scenario damaged = WithAllLists();
+    for (const auto& stage : stages) {
+        for (const Damage& damage : stage) {
+            Scenario scenario = damaged;
+            damage.apply(scenario);
+            OwnedVerifier verifier;
+            EXPECT_EQ(scenario.Create(verifier), damage.status) << damage.name;
+            EXPECT_EQ(verifier != nullptr, damage.status == 0) << damage.name;
+        }
+        stage.back().apply(damaged);
+    }
+}
+
+TEST(Verifier, RefusesImpossibleNumbers)
+{
+    const auto expect_refusal = [](const char* name, size_t at, const ByteVector& number) {
+        Scenario scenario = Scenario::Valid(false);
+        Patch(scenario.parameters, at, number);
+        OwnedVerifier verifier;
+        EXPECT_EQ(scenario.Create(verifier, true), -992) << name << " at " << at;
+    };
+    const auto hex = test::FromHex;
+    for (const size_t at : {kP12, kQ12, kP3, kQ3}) {
+        expect_refusal("zero", at, ByteVector(32, 0));
+        expect_refusal("even", at + 31, {2});
+        expect_refusal("short", at, hex("00000000 ffffffff ffffffff ffffffff ffffffff 00000000 00000000 00000001"));
+        // (2^127 − 1)²
+        expect_refusal("composite", at, hex("3fffffff ffffffff ffffffff ffffffff 00000000 00000000 00000000 00000001"));
+    }
+    expect_refusal("an order that does not suit the field", kP12,
+                   hex("7fffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffed"));
+    expect_refusal("zero", kOrderG2, ByteVector(96, 0));
+    expect_refusal("zero", kCoeff0, ByteVector(32, 0));
+    expect_refusal("zero", kQnr, ByteVector(32, 0));
+    expect_refusal("out of range", kG2, ByteVector(32, 0xFF));
+}
+
+TEST(Verifier, CreationLeaksNothingWhenAnAllocationFails)
+{
+    Scenario scenario = WithAllLists();
+    const auto statuses = StatusesWhenAllocationsFail([&] {
+        OwnedVerifier verifier;
+        return scenario.Create(verifier);
+    });
+    EXPECT_EQ(statuses, (std::vector{-992, -1000}));
+}
+
+TEST(Verifier, RefusesDamagedSignatures)
+{
+    const Scenario valid = Scenario::Valid(true);
+    const ByteVector p12 = Slice(valid.parameters, kP12, 32), p3 = Slice(valid.parameters, kP3, 32);
+    const size_t last_proof = valid.signature.size() - kProofBytes;
+    std::vector<Damage> cases = {
+        {"no message", -993, [](Scenario& s) { s.message.clear(); }},
+        {"one octet more", -986, [](Scenario& s) { s.signature.push_back(0); }},
+        {"the count of proofs", -1000, [](Scenario& s) { s.signature[kProofCount + 3] ^= 1; }},
+        {"an empty base name", -1000, [](Scenario& s) { s.has_base_name = true; }},
+        {"the challenge's last octet", -998, [](Scenario& s) { s.signature[kC + 31] ^= 1; }},
+        {"the longest sf", -998, [](Scenario& s) { s.signature[kSf] = 0, Patch(s.signature, kSf + 1, ByteVector(74, 0xFF)); }},
+        {"smu not reduced", -1000, [&](Scenario& s) { Patch(s.signature, last_proof + 96, p3); }},
+        {"snu not reduced", -1000, [&](Scenario& s) { Patch(s.signature, last_proof + 128, p3); }},
+        {"the header, which is not examined", 0, [](Scenario& s) { s.signature[kType] ^= 0xFF; }},
+    };
+    for (const size_t at : {kSx, kSy, kSa, kSb, kSalpha, kSbeta})
+        cases.push_back({"a response of p", -1000, [=](Scenario& s) { Patch(s.signature, at, p12); }});
+    for (const size_t at : {kB, kK, kT1, kT2}) {
+        cases.push_back({"a point at infinity", -1000, [=](Scenario& s) { Patch(s.signature, at, ByteVector(64, 0)); }});
+        cases.push_back({"a point off its curve", -1000, [=](Scenario& s) { s.signature[at + 63] ^= 1; }});
+    }
+
+    OwnedVerifier verifier;
+    ASSERT_EQ(Scenario(valid).Create(verifier), 0);
+    for (const Damage& damage : cases) {
+        Scenario scenario = valid;
+        damage.apply(scenario);
+        EXPECT_EQ(scenario.Verify(*verifier), damage.status) << damage.name << ", case " << &damage - cases.data();
+    }
+    ASSERT_EQ(Scenario::Valid(false).Create(verifier), 0);
+    EXPECT_EQ(valid.Verify(*verifier), -1000) << "proofs without a list";
+}
+
+TEST(Verifier, RefusesLengthsWhoseBuffersWouldWrap)
+{
+    Scenario s = Scenario::Valid(false);
+    OwnedVerifier verifier;
+    ASSERT_EQ(s.Create(verifier), 0);
+    const uint8_t* const text = s.message.data();
+    EXPECT_EQ(Epid11Verify(verifier.get(), text, 0u - 46, nullptr, 0, s.signature.data(), 569), -992);
+    EXPECT_EQ(Epid11Verify(verifier.get(), text, 1, text, 1u << 31, s.signature.data(), 569), -992);
+
+    const PFECPoint* const g = verifier->params.g3;
+    uint8_t digest[32];
+    EXPECT_EQ(Epid11NrProofChallenge(&verifier->params, g, g, g, g, g, g, g, text, 0u - 548, digest, 32), -992);
+    EXPECT_EQ(Epid11NrProofChallenge(&verifier->params, g, g, g, g, g, g, g, text, 1, digest, 31), -995);
+}
+
+TEST(Verifier, RefusesEverySignatureWhileWIsOutsideG2)
+{
+    Scenario scenario = Scenario::Valid(false);
+    Patch(scenario.group, kW, ByteVector(kG2PointBytes, 0));
+    OwnedVerifier verifier;
+    ASSERT_EQ(scenario.Create(verifier, true), 0);
+    EXPECT_EQ(scenario.Verify(*verifier), -1000);
+    EXPECT_EQ(scenario.Verify(*verifier), -1000);
+}
+
+/// Makes non-revoked proofs as a signer whose private value is 5 would, with small numbers for the random ones.
+class NonRevokedProof : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(Scenario::Valid(false).Create(verifier), 0); }
+
+    Owned<PFECPoint> G(Word k) { return Times({k}, verifier->params.g3, verifier->params.g3_curve); }
+
+    /// Proves against the signature of a signer with the private value `revoked`, and verifies that.
+    std::function<Status()> Prove(Word revoked)
+    {
+        constexpr Word f = 5, mu = 3, r_mu = 11, r_nu = 13, b = 2, bi = 7;
+        const Epid11Params& params = verifier->params;
+        // With nu = −f·mu: T = mu·Ki + nu·Bi, R1 = r_mu·K + r_nu·B, R2 = r_mu·Ki + r_nu·Bi.
+        const auto t = G(mu * (revoked - f) * bi);
+        ByteVector proof = Octets(t.get(), params.g3_curve);
+        proof.resize(kProofBytes);
+        EXPECT_EQ(Epid11NrProofChallenge(&params, G(b).get(), G(f * b).get(), G(bi).get(), G(revoked * bi).get(), t.get(),
+                                         G((r_mu * f + r_nu) * b).get(), G((r_mu * revoked + r_nu) * bi).get(), &message,
+                                         1, &proof[64], 32),
+                  0);
+
+        PrimeField* const field = params.p3_field;
+        const auto c = Make(field, ToWords(Slice(proof, 64, 32))), s = Make(field);
+        FqMul(c.get(), Make(field, {mu}).get(), s.get(), field);
+        FqAdd(Make(field, {r_mu}).get(), s.get(), s.get(), field);
+        Epid11WriteFqElem(s.get(), &proof[96], 32, field);
+        FqMul(c.get(), Make(field, {f * mu}).get(), s.get(), field);
+        FqSub(Make(field, {r_nu}).get(), s.get(), s.get(), field);
+        Epid11WriteFqElem(s.get(), &proof[128], 32, field);
+
+        points = {G(b), G(f * b), G(bi), G(revoked * bi)};
+        return [this, proof] {
+            return Epid11VerifyNrProof(verifier.get(), points[0].get(), points[1].get(), points[2].get(),
+                                       points[3].get(), proof.data(), &message, 1);
+        };
+    }
+
+    const uint8_t message = 'm';
+    OwnedVerifier verifier;
+    std::array<Owned<PFECPoint>, 4> points;
+};
+
+TEST_F(NonRevokedProof, HoldsForAllButTheRevokedSigner)
+{
+    EXPECT_EQ(Prove(6)(), 0);
+    EXPECT_EQ(Prove(5)(), -986);
+}
+
+TEST_F(NonRevokedProof, FailsCleanlyWhenAnAllocationFails)
+{
+    EXPECT_EQ(StatusesWhenAllocationsFail(Prove(6)), (std::vector{-992, -1000, -992, -1000}));
+}
+
+} // namespace
+} // namespace kiv::epid
