@@ -17,8 +17,8 @@ crypto::Status Epid11ReadFile(const char* name, uint8_t* buffer, uint32_t* size)
 /// `Epid11ReadFile` on the file that `Epid11BlobFileName` names.
 crypto::Status Epid11LoadBlob(Epid11BlobType type, uint8_t* buffer, uint32_t* size, const char* name);
 
-/// Replaces the file that `Epid11BlobFileName` names. `kErrFile`, also for a size of 0; a failed save may leave a partial
-/// or empty file. `kErrNullPointer`, with the file untouched, for a null buffer of another size.
+/// Replaces the file that `Epid11BlobFileName` names. `kErrFile`, also for a size of 0; a failed save may leave a
+/// partial or empty file. `kErrNullPointer`, with the file untouched, for a null buffer of another size.
 crypto::Status Epid11SaveBlob(Epid11BlobType type, const uint8_t* buffer, uint32_t size, const char* name);
 
 } // namespace kiv::epid

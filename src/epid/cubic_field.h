@@ -38,7 +38,8 @@ Status Fq3SubFq(const PFXElement* a, const PFElement* g, PFXElement* r, FiniteFi
 /// `kErrNotInvertible`, with `r` untouched, for zero and for a value that shares a factor with a reducible modulus.
 Status Fq3Inv(const PFXElement* a, PFXElement* r, FiniteField* field);
 
-/// Divides as polynomials: a = quotient·b + remainder. The two results must differ. `kErrDivisionByZero` when b is zero.
+/// Divides as polynomials: a = quotient·b + remainder. The two results must differ. `kErrDivisionByZero` when b is
+/// zero.
 Status Fq3DivRem(const PFXElement* a, const PFXElement* b, PFXElement* quotient, PFXElement* remainder,
                  FiniteField* field);
 

@@ -1,4 +1,5 @@
-// The operations on curve contexts and point records, once for GF(q) and GF(q³). Each answers `kOk` unless it says more.
+// The operations on curve contexts and point records, once for GF(q) and GF(q³). Each answers `kOk` unless it says
+// more.
 #pragma once
 
 #include "epid/points.h"
@@ -17,8 +18,9 @@ struct Curves {
     static Status Init(Ec* curve, const Elem* a, const Elem* b, const Elem* gx, const Elem* gy, const Word* order,
                        int order_length, uint32_t cofactor, Field* field);
 
-    /// Sets what is given: null pointers, a length of 0 and a cofactor of 0 leave their values alone, and the base point
-    /// needs both coordinates. `kErrBadArgument`, with nothing set, for an order of zero or one too long for the field.
+    /// Sets what is given: null pointers, a length of 0 and a cofactor of 0 leave their values alone, and the base
+    /// point needs both coordinates. `kErrBadArgument`, with nothing set, for an order of zero or one too long for the
+    /// field.
     static Status Set(const Elem* a, const Elem* b, const Elem* gx, const Elem* gy, const Word* order, int order_length,
                       uint32_t cofactor, Ec* curve);
 

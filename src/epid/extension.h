@@ -29,7 +29,8 @@ struct Extension {
     /// Lays out an element and sets it as `SetElem` does; without words it is zero.
     static Status ElemInit(Elem* element, const Word* words, int length, Field* field);
 
-    /// The remainder of a word string of any length. `kErrBadArgument`, with nothing set, when it has a value of q or more.
+    /// The remainder of a word string of any length. `kErrBadArgument`, with nothing set, when it has a value of q or
+    /// more.
     static Status SetElem(const Word* words, int length, Elem* element, Field* field);
 
     /// x^power, where x is the root of the modulus that generates the field.

@@ -14,8 +14,16 @@ namespace {
 class MillerLoop {
 public:
     MillerLoop(const PFECPoint* p, const Word* x, const Word* y, Word* f, const TatePairing* pairing)
-        : curve_(pairing->g1), gt_(pairing->gt), fq_(curve_->field), p_(p), x_(x), y_(y), f_(f), t_(curve_),
-          values_(curve_, 6), line_(gt_, 2)
+        : curve_(pairing->g1),
+          gt_(pairing->gt),
+          fq_(curve_->field),
+          p_(p),
+          x_(x),
+          y_(y),
+          f_(f),
+          t_(curve_),
+          values_(curve_, 6),
+          line_(gt_, 2)
     {
     }
 
@@ -234,7 +242,8 @@ void PairingFrobenius(const Word* a, Word* r, TatePairing* pairing)
 
     Fq3SetZeroCore(sum, field);
     for (int i = 0; i < field->Degree(); ++i) {
-        Fq3MulFqCore(pairing->frobenius + i * field->element_length, a + i * field->ground->element_length, term, field);
+        Fq3MulFqCore(pairing->frobenius + i * field->element_length, a + i * field->ground->element_length, term,
+                     field);
         Fq3AddCore(sum, term, sum, field);
     }
     Fq3CopyData(sum, r, field);

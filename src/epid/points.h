@@ -21,7 +21,7 @@ struct Curve {
     Word* a;
     Word* b;
     Word* base_point; ///< X, Y and Z.
-    Word* order;     ///< Plain.
+    Word* order;      ///< Plain.
     Word* pool_top;
     uint32_t reserved[2];
 
@@ -108,7 +108,8 @@ private:
 template <class Field>
 class ScratchValues {
 public:
-    ScratchValues(Curve<Field>* curve, int count) : length_(curve->field->element_length), slots_(curve, (count + 2) / 3)
+    ScratchValues(Curve<Field>* curve, int count)
+        : length_(curve->field->element_length), slots_(curve, (count + 2) / 3)
     {
     }
 

@@ -8,8 +8,8 @@ namespace kiv::epid {
 Status FqGetSize(int bits, int* size);
 
 /// Lays out the field of the prime that `modulus` holds in n = ⌈bits/32⌉ words.
-/// `kErrBadArgument`, and no usable field, when the modulus is even, has a top word of zero or is found to be composite.
-/// That test catches mistakes; it is no proof against a modulus made to deceive it.
+/// `kErrBadArgument`, and no usable field, when the modulus is even, has a top word of zero or is found to be
+/// composite. That test catches mistakes; it is no proof against a modulus made to deceive it.
 Status FqInit(PrimeField* field, const Word* modulus, int bits);
 
 /// Either output may be null.

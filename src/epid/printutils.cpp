@@ -142,8 +142,8 @@ void PrintCurve(const Curve<Field>* curve)
     const Word* order = nullptr;
     int order_length = 0;
     uint32_t cofactor = 0;
-    const Status sts = Curves<Field>::Get(curve, nullptr, &element_length, pA.get(), pB.get(), pX.get(), pY.get(), &order,
-                                          &order_length, &cofactor);
+    const Status sts = Curves<Field>::Get(curve, nullptr, &element_length, pA.get(), pB.get(), pX.get(), pY.get(),
+                                          &order, &order_length, &cofactor);
     assert(!sts);
 
     PrintField(field);

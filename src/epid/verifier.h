@@ -1,8 +1,8 @@
 // The verifier of EPID 1.1 group signatures.
 //
-// The certificates, the revocation lists and the precomputation must come from a trusted source, and be as long as their
-// layouts and counts say: they are passed without lengths, and the issuer's signature on them is not checked. Messages,
-// base names and signatures may be hostile. A verifier serves one thread at a time.
+// The certificates, the revocation lists and the precomputation must come from a trusted source, and be as long as
+// their layouts and counts say: they are passed without lengths, and the issuer's signature on them is not checked.
+// Messages, base names and signatures may be hostile. A verifier serves one thread at a time.
 #pragma once
 
 #include "epid/params.h"
@@ -23,9 +23,9 @@ inline constexpr int kProofBytes = kPointBytes + 3 * kFieldBytes;
 struct Epid11Verifier {
     Epid11Params params;
     Epid11GroupPubKey key;
-    PFXQElement* h1_g2; ///< e(h1, g2).
-    PFXQElement* h2_g2; ///< e(h2, g2).
-    PFXQElement* h2_w;  ///< e(h2, w).
+    PFXQElement* h1_g2;      ///< e(h1, g2).
+    PFXQElement* h2_g2;      ///< e(h2, g2).
+    PFXQElement* h2_w;       ///< e(h2, w).
     uint8_t* key_list;       ///< A copy, or null.
     uint8_t* signature_list; ///< A copy, or null.
 };
@@ -59,10 +59,10 @@ using OwnedVerifier = std::unique_ptr<Epid11Verifier, DeleteVerifier>;
 /// `base_name` unless that is null. A verifier's first call also checks that g2 and w lie in G2, and so takes longer.
 ///
 ///   `kErrNullPointer`        the verifier, the message or the signature is null, or the message is empty
-///   `kErrSignatureRevoked`   the length is not that of one proof for each entry of the signature list, or a proof fails
-///   `kErrChallengeMismatch`  the signature is not valid
-///   `kErrPrivateKeyRevoked`  it is valid, but its key is on the key list
-///   `kErrUnspecified`        it is malformed, or made for another base name or another version of the signature list;
+///   `kErrSignatureRevoked`   the length is not that of one proof for each entry of the signature list, or a proof
+///   fails `kErrChallengeMismatch`  the signature is not valid `kErrPrivateKeyRevoked`  it is valid, but its key is on
+///   the key list `kErrUnspecified`        it is malformed, or made for another base name or another version of the
+///   signature list;
 ///                            also when memory ran out in mid-computation
 ///   `kErrNoMemory`, and `kErrTooManyTries` from hashing the base name
 Status Epid11Verify(const Epid11Verifier* verifier, const uint8_t* message, uint32_t message_length,

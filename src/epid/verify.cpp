@@ -9,6 +9,7 @@
 #include "epid/revocation_lists.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace kiv::epid {
 namespace {

@@ -5,10 +5,10 @@
 namespace kiv::epid {
 namespace {
 
-/// y² = x³ + 2x + 20 over GF(23) has 28 points, among them some of order 2, and a subgroup of order 7.
+/// y² = x³ + 2x + 12 over GF(23) has 28 points, among them three of order 2, and a subgroup of order 7.
 class SmallCurve : public testing::Test {
 protected:
-    static constexpr int kQ = 23, kA = 2, kB = 20, kOrder = 7, kCofactor = 4;
+    static constexpr int kQ = 23, kA = 2, kB = 12, kOrder = 7, kCofactor = 4;
 
     /// x and y; empty at infinity.
     using Affine = std::vector<int>;

@@ -55,13 +55,13 @@ bool FailingAllocation::Happened() const
     return g_heap->until_failure < 0;
 }
 
-std::vector<Status> StatusesWhenAllocationsFail(const std::function<Status()>& operation)
+std::vector<Status> StatusesWhenAllocationsFail(const std::function<Status()>& operation, Status otherwise)
 {
     std::vector<Status> statuses;
     for (int number = 0;; ++number) {
         const FailingAllocation failure(number);
         const Status status = operation();
-        EXPECT_EQ(status != 0, failure.Happened()) << "allocation " << number;
+        EXPECT_EQ(status != otherwise, failure.Happened()) << "allocation " << number;
         if (!failure.Happened())
             return statuses;
         if (statuses.empty() || statuses.back() != status)

@@ -92,6 +92,7 @@ public:
 };
 
 /// Fails each allocation of `operation` in turn, and answers the statuses that it gave, without repetitions in a row.
-std::vector<Status> StatusesWhenAllocationsFail(const std::function<Status()>& operation);
+/// `otherwise` is its status when, and only when, none fails.
+std::vector<Status> StatusesWhenAllocationsFail(const std::function<Status()>& operation, Status otherwise = 0);
 
 } // namespace kiv::epid

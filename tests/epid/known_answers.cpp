@@ -54,8 +54,12 @@ const std::vector<Record>& Records(const std::string& kind)
 }
 
 Scenario::Scenario(const Record& verify)
-    : key_list(verify.Hex("key_list")), signature_list(verify.Hex("signature_list")), message(verify.Hex("message")),
-      base_name(verify.Hex("basename")), signature(verify.Hex("signature")), has_base_name(verify.Has("basename"))
+    : key_list(verify.Hex("key_list")),
+      signature_list(verify.Hex("signature_list")),
+      message(verify.Hex("message")),
+      base_name(verify.Hex("basename")),
+      signature(verify.Hex("signature")),
+      has_base_name(verify.Has("basename"))
 {
     const Record& setup = Records("setup").front();
     parameters = setup.Hex("parameters");
@@ -76,9 +80,9 @@ Scenario Scenario::Valid(bool with_lists)
 Status Scenario::Create(OwnedVerifier& verifier, bool compute)
 {
     Epid11Verifier* made = nullptr;
-    const Status status =
-        Epid11VerifierCreate(OrNull(parameters), OrNull(group), OrNull(key_list), OrNull(signature_list),
-                             OrNull(group_list), compute, precomputation.empty() ? nullptr : precomputation.data(), &made);
+    const Status status = Epid11VerifierCreate(OrNull(parameters), OrNull(group), OrNull(key_list),
+                                               OrNull(signature_list), OrNull(group_list), compute,
+                                               precomputation.empty() ? nullptr : precomputation.data(), &made);
     verifier.reset(made);
     return status;
 }
@@ -113,9 +117,9 @@ ByteVector Slice(const ByteVector& blob, size_t at, size_t count)
 
 std::vector<const Word*> PoolTops(const Epid11Params& p)
 {
-    return {p.q12_field->pool_top, p.cubic_field->pool_top, p.gt_field->pool_top, p.q3_field->pool_top,
-            p.p12_field->pool_top, p.p3_field->pool_top,    p.g1_curve->pool_top, p.g2_curve->pool_top,
-            p.g3_curve->pool_top};
+    return {p.q12_field->pool_top, p.cubic_field->pool_top, p.gt_field->pool_top,
+            p.q3_field->pool_top,  p.p12_field->pool_top,   p.p3_field->pool_top,
+            p.g1_curve->pool_top,  p.g2_curve->pool_top,    p.g3_curve->pool_top};
 }
 
 } // namespace kiv::epid

@@ -35,9 +35,9 @@ private:
 TEST_F(BlobFiles, AreNamedByTypeUnlessANameIsGiven)
 {
     const std::pair<uint32_t, const char*> cases[] = {
-        {0, "epid_paramcert.dat"},   {1, "invalidtype.dat"},          {8, "epid_v_precmp.dat"},
-        {12, "epid_grpcrt.dat"},     {15, "epid_grprevlist.dat"},     {21, "epid_comp_rekeyseed.dat"},
-        {22, "invalidtype.dat"},     {0xFFFFFFFF, "invalidtype.dat"},
+        {0, "epid_paramcert.dat"}, {1, "invalidtype.dat"},          {8, "epid_v_precmp.dat"},
+        {12, "epid_grpcrt.dat"},   {15, "epid_grprevlist.dat"},     {21, "epid_comp_rekeyseed.dat"},
+        {22, "invalidtype.dat"},   {0xFFFFFFFF, "invalidtype.dat"},
     };
     for (const auto& [type, name] : cases)
         EXPECT_STREQ(Epid11BlobFileName(static_cast<Epid11BlobType>(type), nullptr), name);
@@ -165,13 +165,15 @@ TEST_F(ParameterPrinters, DumpTheCertificateAndValuesOfGT)
     const std::string banner = "======= Little Endian Context ======= \n";
     const std::string closing = "--------------------------------------\n";
     std::string expected = banner;
-    for (const std::string& line :
-         {next("p12    : "), next("q12    : "), next("h1     : ", 4), next("a12    : "), next("b12    : "),
-          next("coeffs : \ncoeff0 : "), next("coeff1 : "), next("coeff2 : "), "coeff3 : " + Wide(1), next("qnr    : "),
-          next("orderG2: ", 96), next("p3     : "), next("q3     : "), next("h3     : ", 4), next("a3     : "),
-          next("b3     : "), next("g1x    : "), next("g1y    : "), next("g2x[0] : "), next("   [1] : "),
-          next("   [2] : "), next("g2y[0] : "), next("   [1] : "), next("   [2] : "), next("g3x    : "),
-          next("g3y    : ")})
+    for (const std::string& line : {next("p12    : "), next("q12    : "),     next("h1     : ", 4),
+                                    next("a12    : "), next("b12    : "),     next("coeffs : \ncoeff0 : "),
+                                    next("coeff1 : "), next("coeff2 : "),     "coeff3 : " + Wide(1),
+                                    next("qnr    : "), next("orderG2: ", 96), next("p3     : "),
+                                    next("q3     : "), next("h3     : ", 4),  next("a3     : "),
+                                    next("b3     : "), next("g1x    : "),     next("g1y    : "),
+                                    next("g2x[0] : "), next("   [1] : "),     next("   [2] : "),
+                                    next("g2y[0] : "), next("   [1] : "),     next("   [2] : "),
+                                    next("g3x    : "), next("g3y    : ")})
         expected += line;
     EXPECT_EQ(Printed([&] { Epid11PrintParams(&params); }), expected + closing);
     EXPECT_EQ(Printed([] { Epid11PrintParams(nullptr); }), banner + "UNDEFINED\n" + closing);

@@ -24,16 +24,18 @@ Scenario WithAllLists()
 
 void ExpectKnownStatuses(bool compute)
 {
+    // One verifier for each pair of lists, so that no signature may leave a trace for the next.
+    std::map<std::pair<ByteVector, ByteVector>, OwnedVerifier> verifiers;
     for (const Record& record : Records("verify")) {
         SCOPED_TRACE(record.values.at("name"));
-        Scenario scenario(record);
-        if (compute)
-            scenario.precomputation.clear();
-        OwnedVerifier verifier;
-        ASSERT_EQ(scenario.Create(verifier, compute), 0);
-        // The verifier has its own copies.
-        scenario.key_list = scenario.signature_list = scenario.parameters = scenario.group = ByteVector(1000);
-
+        const Scenario scenario(record);
+        OwnedVerifier& verifier = verifiers[{scenario.key_list, scenario.signature_list}];
+        if (!verifier) {
+            Scenario short_lived = scenario;
+            if (compute)
+                short_lived.precomputation.clear();
+            ASSERT_EQ(short_lived.Create(verifier, compute), 0);
+        }
         const auto tops = PoolTops(verifier->params);
         EXPECT_EQ(scenario.Verify(*verifier), std::stoi(record.values.at("status")));
         EXPECT_EQ(PoolTops(verifier->params), tops);
@@ -142,6 +144,25 @@ TEST(Verifier, CreationLeaksNothingWhenAnAllocationFails)
     EXPECT_EQ(statuses, (std::vector{-992, -1000}));
 }
 
+TEST(Verifier, VerifyingLeaksNothingWhenAnAllocationFails)
+{
+    // With its challenge and responses all zero a signature takes the whole way, but at a fraction of the cost.
+    const Record& hashed = Records("hash_to_g3").back();
+    Scenario scenario = Scenario::Valid(false);
+    scenario.has_base_name = true;
+    scenario.base_name = hashed.Hex("message");
+    Patch(scenario.signature, kB, hashed.Hex("point"));
+    Patch(scenario.signature, kC, ByteVector(kBasicSignatureBytes - kC, 0));
+    OwnedVerifier verifier;
+    ASSERT_EQ(scenario.Create(verifier), 0);
+    const auto tops = PoolTops(verifier->params);
+
+    const auto statuses = StatusesWhenAllocationsFail([&] { return scenario.Verify(*verifier); }, -998);
+    // The signature's points; the base name's point and its hashing; the commitments; the two challenge hashes.
+    EXPECT_EQ(statuses, (std::vector{-992, -1000, -992, -1000, -992, -1000}));
+    EXPECT_EQ(PoolTops(verifier->params), tops);
+}
+
 TEST(Verifier, RefusesDamagedSignatures)
 {
     const Scenario valid = Scenario::Valid(true);
@@ -153,7 +174,8 @@ TEST(Verifier, RefusesDamagedSignatures)
         {"the count of proofs", -1000, [](Scenario& s) { s.signature[kProofCount + 3] ^= 1; }},
         {"an empty base name", -1000, [](Scenario& s) { s.has_base_name = true; }},
         {"the challenge's last octet", -998, [](Scenario& s) { s.signature[kC + 31] ^= 1; }},
-        {"the longest sf", -998, [](Scenario& s) { s.signature[kSf] = 0, Patch(s.signature, kSf + 1, ByteVector(74, 0xFF)); }},
+        {"the longest sf", -998,
+         [](Scenario& s) { s.signature[kSf] = 0, Patch(s.signature, kSf + 1, ByteVector(74, 0xFF)); }},
         {"smu not reduced", -1000, [&](Scenario& s) { Patch(s.signature, last_proof + 96, p3); }},
         {"snu not reduced", -1000, [&](Scenario& s) { Patch(s.signature, last_proof + 128, p3); }},
         {"the header, which is not examined", 0, [](Scenario& s) { s.signature[kType] ^= 0xFF; }},
@@ -161,7 +183,8 @@ TEST(Verifier, RefusesDamagedSignatures)
     for (const size_t at : {kSx, kSy, kSa, kSb, kSalpha, kSbeta})
         cases.push_back({"a response of p", -1000, [=](Scenario& s) { Patch(s.signature, at, p12); }});
     for (const size_t at : {kB, kK, kT1, kT2}) {
-        cases.push_back({"a point at infinity", -1000, [=](Scenario& s) { Patch(s.signature, at, ByteVector(64, 0)); }});
+        cases.push_back(
+            {"a point at infinity", -1000, [=](Scenario& s) { Patch(s.signature, at, ByteVector(64, 0)); }});
         cases.push_back({"a point off its curve", -1000, [=](Scenario& s) { s.signature[at + 63] ^= 1; }});
     }
 
@@ -217,9 +240,9 @@ protected:
         const auto t = G(mu * (revoked - f) * bi);
         ByteVector proof = Octets(t.get(), params.g3_curve);
         proof.resize(kProofBytes);
-        EXPECT_EQ(Epid11NrProofChallenge(&params, G(b).get(), G(f * b).get(), G(bi).get(), G(revoked * bi).get(), t.get(),
-                                         G((r_mu * f + r_nu) * b).get(), G((r_mu * revoked + r_nu) * bi).get(), &message,
-                                         1, &proof[64], 32),
+        EXPECT_EQ(Epid11NrProofChallenge(&params, G(b).get(), G(f * b).get(), G(bi).get(), G(revoked * bi).get(),
+                                         t.get(), G((r_mu * f + r_nu) * b).get(), G((r_mu * revoked + r_nu) * bi).get(),
+                                         &message, 1, &proof[64], 32),
                   0);
 
         PrimeField* const field = params.p3_field;
