@@ -123,7 +123,8 @@ KivResultType KivLumoCommon::Establish(const KivProps* props, uint32_t* lumoHand
     // Direct3D 9Ex leaves a null `caps` to the window check.
     if (!props || (!caps && version_ == Direct3D::V11))
         return KIV_E_INVALID_PARAMS;
-    if (FAILED(CanKivImageBeDisplayedInWindow(caps, &hr, static_cast<HWND>(props->WindowHandle))))
+    CanKivImageBeDisplayedInWindow(caps, &hr, static_cast<HWND>(props->WindowHandle));
+    if (!caps || FAILED(hr))
         return KIV_E_WINAPI_FAILURE;
     if (const KivResultType verdict = WindowVerdict(*caps); verdict != KIV_S_SUCCESS)
         return verdict;
