@@ -39,8 +39,6 @@ KivResultType JudgeAdapter(const KivCaps& caps)
 KivResultType LoadDisplayPath(const Scope& scope, uint32_t flags)
 {
     KesKiv& kesKiv = *g_library.kesKiv;
-    // What an earlier load found says nothing about this one.
-    g_library.caps = {};
     if (const KivResultType status = kesKiv.Init(g_library.caps, flags, g_library.features)) {
         kesKiv.Deinit();
         scope.Note(ev::LoadFailed, Msg::KIVLoadFailure);

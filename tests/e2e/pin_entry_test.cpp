@@ -1,0 +1,310 @@
+// What the user sees and clicks is what the applet reads.
+#include "e2e/rig.h"
+
+namespace kiv::test {
+namespace {
+
+constexpr char kPin[] = "80417396254";
+constexpr KivImagePosition kMiddle = {Rig::kWidth / 2, Rig::kHeight / 2};
+
+ON_BOTH_PATHS(PinEntry);
+
+TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
+{
+    KivStdImageEx scaled = ExtendedImage();
+    scaled.ImagePositionY = 1;
+    KivStdImageEx scaledPad = ButtonPad();
+    scaledPad.ImagePositionX = 1;
+    const struct {
+        const char* name;
+        std::function<KivResultType(Rig&)> show;
+    } pads[] = {
+        {"standard", [](Rig& rig) { return rig.Show(StandardImage()); }},
+        {"standard, scaled", [](Rig& rig) { return rig.Show(StandardImage(), nullptr); }},
+        {"extended", [](Rig& rig) { return rig.Show(ExtendedImage()); }},
+        {"extended, scaled", [&](Rig& rig) { return rig.Show(scaled); }},
+        {"independent buttons", [](Rig& rig) { return rig.ShowButtonPad(); }},
+        {"independent buttons, scaled",
+         [&](Rig& rig) { return rig.Show(scaledPad, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength); }},
+    };
+
+    for (uint32_t comms : {0u, KIV_COMMSMODE_DIRECT}) {
+        Rig rig(GetParam(), comms);
+        rig.Open();
+        const Picture empty = rig.Centred({});
+        for (const auto& [name, show] : pads) {
+            SCOPED_TRACE(std::string(name) + (comms ? ", direct" : ", framed"));
+            ASSERT_EQ(show(rig), KIV_S_SUCCESS);
+            const Picture pad = rig.window.Capture();
+            rig.window.Fill(0);
+            ASSERT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+            EXPECT_EQ(rig.window.Capture(), pad);
+
+            EXPECT_EQ(rig.ClickDigits(kPin), KIV_S_SUCCESS);
+            EXPECT_EQ(rig.window.Capture(), pad) << "no click leaves a trace";
+            EXPECT_EQ(rig.Submit(), kPin);
+            EXPECT_EQ(rig.applet->LastPin(), kPin);
+
+            EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+            EXPECT_EQ(rig.window.Capture(), empty);
+        }
+    }
+}
+
+TEST_P(PinEntry, AnOkBoxAndACaptchaAreShownAndAnswered)
+{
+    Rig rig(GetParam());
+    rig.Open();
+    ASSERT_EQ(rig.Show(StandardImage(KIV_IMAGE_OK_BOX)), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.window.Capture(), rig.Centred(rig.IssuedPicture()));
+    EXPECT_EQ(rig.Click({2, 2}), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click(kMiddle), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Submit(), "OK");
+    EXPECT_EQ(rig.Click(kMiddle), KIV_E_INVALID_IMAGE) << "an answered image takes no more input";
+    EXPECT_EQ(rig.kiv.KIVClearInput(rig.session, KIV_ALL_IMAGES), KIV_E_INVALID_IMAGE);
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId), KIV_S_SUCCESS);
+
+    KivStdImage captcha = StandardImage(KIV_IMAGE_CAPTCHA);
+    captcha.ButtonWidth = captcha.ButtonHeight = 0;
+    ASSERT_EQ(rig.Show(captcha), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.window.Capture(), rig.Centred(rig.IssuedPicture()));
+    EXPECT_EQ(rig.Click(kMiddle), KIV_E_INVALID_MOUSE_INPUT);
+
+    const auto submit = [&](const std::wstring& text) {
+        return rig.kiv.KIVSubmitInput(rig.session, kImageId, text.size(), text.c_str());
+    };
+    const std::string shown = rig.applet->CaptchaText();
+    EXPECT_EQ(submit(std::wstring(128, L'A')), KIV_E_CAPTCHA_INPUT_LENGTH_MAX);
+    EXPECT_EQ(submit(std::wstring(127, L'A')), KIV_E_INVALID_APP_INPUT);
+    EXPECT_EQ(submit({shown.begin(), shown.end()}), KIV_S_SUCCESS);
+    for (const CapturedEvent& event : rig.trace.Events(71))
+        EXPECT_EQ(event["CaptchaString"].text, "Pin Not Shown");
+}
+
+TEST_P(PinEntry, AFrameIsShownAndItsElementsTakeClicks)
+{
+    Rig rig(GetParam());
+    rig.Open();
+    const Picture picture = Picture::Pattern(120, 55);
+    const ByteVector frame = Frame(picture, {{0, 0, 19, 9}, {60, 20, 79, 39}});
+    const auto clickedElements = [&] {
+        uint32_t ids[4] = {};
+        uint32_t count = std::size(ids);
+        EXPECT_EQ(rig.kiv.KIVGetImageElementIDs(rig.session, 7, ids, &count, KIV_ELEMENT_IDS_COPY), KIV_S_SUCCESS);
+        return std::vector(ids, ids + count);
+    };
+
+    ASSERT_EQ(rig.ShowFrame(frame, 7), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.window.Capture(), rig.Centred(picture));
+    EXPECT_EQ(rig.Click({60 + 79, 83 + 39}, 7), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click({60 + 80, 83 + 39}, 7), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click({60, 83}, 7), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(clickedElements(), (std::vector{1u, 0u}));
+    EXPECT_EQ(rig.kiv.KIVSubmitInput(rig.session, 7, 0, nullptr), KIV_E_INVALID_KIVSTDIMAGE_TYPE);
+
+    // Without a position it fills the window. It replaces the first, which is being pressed just then.
+    const KivImagePosition pressed = {60, 83};
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, 7, &pressed), KIV_E_VALID_MOUSE_INPUT);
+    ASSERT_EQ(rig.ShowFrame(frame, 7, nullptr), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVRepaintImage(rig.session, 7), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.window.Capture(), picture.Scaled(Rig::kWidth, Rig::kHeight));
+    EXPECT_EQ(rig.Click({140, 120}, 7), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(clickedElements(), std::vector{1u});
+
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, 7), KIV_S_SUCCESS);
+    EXPECT_TRUE(rig.applet->Requests().empty()) << "the applet has no part in frames";
+}
+
+TEST_P(PinEntry, APassThroughMessageNeedsNoDisplaySession)
+{
+    for (uint32_t comms : {0u, KIV_COMMSMODE_DIRECT}) {
+        Rig rig(GetParam(), comms);
+        ASSERT_EQ(rig.Init(), KIV_S_SUCCESS);
+        const ByteVector message = FromHex("00 01 fe ff 42");
+        ByteVector answer(9);
+        uint32_t size = answer.size();
+        ASSERT_EQ(rig.kiv.KIVSendRecv(rig.appletId, 3, 77, message.size(), message.data(), &size, answer.data(), 1234),
+                  KIV_S_SUCCESS);
+        answer.resize(size);
+        EXPECT_EQ(answer, message);
+        EXPECT_EQ(rig.applet->Requests().at(0).command, 1234);
+    }
+}
+
+TEST_P(PinEntry, ThePressedButtonIsMarkedUntilItIsReleased)
+{
+    Rig rig(GetParam());
+    rig.Open();
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    const Picture plain = rig.window.Capture();
+    const auto pad = rig.ReadPad();
+    const auto repainted = [&] {
+        rig.window.Fill(0);
+        EXPECT_EQ(rig.kiv.KIVRepaintImage(rig.session, kImageId), KIV_S_SUCCESS);
+        return rig.window.Capture();
+    };
+
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &pad[4]), KIV_E_VALID_MOUSE_INPUT);
+    const Picture marked = rig.window.Capture();
+    EXPECT_NE(marked, plain);
+    EXPECT_EQ(repainted(), marked);
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &pad[5]), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.window.Capture(), plain);
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &pad[4]), KIV_E_INVALID_MOUSE_INPUT) << "the press is over";
+
+    // A press that is never released, then one that misses: the repaint has no element to mark.
+    const KivImagePosition corner = {(Rig::kWidth - kImageWidth) / 2, (Rig::kHeight - kImageHeight) / 2};
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &pad[4]), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &corner), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(repainted(), plain);
+
+    // Nor has the repaint of an image that follows one which was released while pressed.
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &pad[4]), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId), KIV_S_SUCCESS);
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    rig.trace.Clear();
+    EXPECT_EQ(repainted(), rig.Centred(rig.IssuedPicture()));
+    EXPECT_TRUE(rig.trace.Events(155).empty());
+}
+
+TEST_P(PinEntry, ClicksGoToTheLatestImageThatWasShown)
+{
+    Rig rig(GetParam());
+    rig.Open();
+    ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.ClickDigits("12"), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Show(StandardImage()), KIV_E_IMAGE_ID_IN_USE);
+    EXPECT_EQ(rig.ClickDigits("3"), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVSubmitInput(rig.session, kImageId, 0, nullptr), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.applet->LastPin(), "123") << "an image that was refused changes nothing";
+
+    EXPECT_EQ(rig.ClickDigits("99"), KIV_S_SUCCESS);
+    ASSERT_EQ(rig.Show(ExtendedImage(kImageId + 20)), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.ClickDigits("456", kImageId + 20), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.applet->LastPin(), "123");
+    ASSERT_EQ(rig.ShowButtonPad(kImageId + 30), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.ClickDigits("78", kImageId + 30), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Submit(kImageId + 30), "78") << "keys of the first pad mean nothing on this one";
+
+    const KivImagePosition onOldButton = rig.ReadPad()[0];
+    ASSERT_EQ(rig.ShowFrame(Frame(Picture::Pattern(8, 8), {{0, 0, 1, 1}}), 7), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Click(onOldButton, 7), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click({116, 106}, 7), KIV_E_VALID_MOUSE_INPUT);
+}
+
+TEST(Input, APinEnteredTwiceIsComparedWithoutBeingKnown)
+{
+    Rig rig;
+    rig.Open();
+    ASSERT_EQ(rig.Show(ExtendedImage(), KIV_FLAG_ALTERNATIVE_SUBMIT), KIV_S_SUCCESS);
+    uint32_t count = 0;
+    const auto elementIds = [&](uint32_t operations, uint32_t* ids = nullptr) {
+        return rig.kiv.KIVGetImageElementIDs(rig.session, kImageId, ids, &count, operations);
+    };
+
+    EXPECT_EQ(rig.ClickDigits("35"), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVClearInput(rig.session, kImageId), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.ClickDigits("3"), KIV_S_SUCCESS);
+    EXPECT_EQ(elementIds(KIV_ELEMENT_IDS_COMPARE_HALVES), KIV_E_ELEMENT_IDS_MISMATCH);
+    EXPECT_EQ(rig.ClickDigits("5"), KIV_S_SUCCESS);
+    EXPECT_EQ(elementIds(KIV_ELEMENT_IDS_COMPARE_HALVES), KIV_S_SUCCESS);
+    EXPECT_EQ(count, 4u);
+
+    rig.applet->FailNext(sim::applet::Entry::SendAndRecv, 0x400);
+    EXPECT_EQ(rig.kiv.KIVSubmitInput(rig.session, kImageId, 0, nullptr), KIV_E_APP_SESSION_ABORTED);
+    EXPECT_EQ(rig.kiv.KIVSubmitInput(rig.session, kImageId, 0, nullptr), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.applet->LastPin(), "35") << "the clicks since clearing, kept over the failure";
+    EXPECT_EQ(rig.applet->Requests().back().bytes.at(18), 7) << "the alternative sub-command";
+
+    EXPECT_EQ(rig.ClickDigits("36"), KIV_S_SUCCESS);
+    uint32_t ids[3] = {99, 99, 99};
+    count = 2;
+    EXPECT_EQ(elementIds(7, ids), KIV_E_ELEMENT_IDS_MISMATCH);
+    const std::string digits = rig.applet->LastWindow().digits;
+    EXPECT_EQ(std::vector(ids, ids + 3), (std::vector<uint32_t>{digits.find('3'), digits.find('5'), 99}));
+    EXPECT_EQ(elementIds(0), KIV_S_SUCCESS);
+    EXPECT_EQ(count, 0u);
+
+    const KivImagePosition point = rig.ReadPad()[8];
+    for (KivResultType expected : {KIV_E_VALID_UNIQUE_MOUSE_INPUT, KIV_E_VALID_MOUSE_INPUT}) {
+        rig.kiv.KIVMouseDown(rig.session, kImageId, &point);
+        EXPECT_EQ(rig.kiv.KIVMouseUpEx(rig.session, kImageId, &point), expected);
+    }
+}
+
+TEST(Input, ClicksEndAtTheConfiguredLimitOrAtWhatAMessageCanCount)
+{
+    Rig rig(Path::Direct3D9);
+    rig.Open();
+    rig.trace.Keep(false);
+    const auto clicksTaken = [&](KivImagePosition point) {
+        int taken = 0;
+        while (taken < 300 && rig.Click(point) == KIV_E_VALID_MOUSE_INPUT)
+            ++taken;
+        EXPECT_EQ(rig.Click(point), KIV_E_CLICK_INPUT_COUNT_MAX);
+        return taken;
+    };
+
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    EXPECT_EQ(clicksTaken(rig.ReadPad()[6]), 128);
+    EXPECT_EQ(rig.Submit(), std::string(128, '6'));
+    rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES);
+
+    ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
+    EXPECT_EQ(clicksTaken(rig.ReadPad()[2]), 255);
+    EXPECT_EQ(rig.Submit(), std::string(255, '2'));
+    rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES);
+
+    ASSERT_EQ(rig.ShowFrame(Frame(Picture::Pattern(8, 8)), kImageId), KIV_S_SUCCESS);
+    EXPECT_EQ(clicksTaken(kMiddle), 255);
+}
+
+/// Has the applet state `size` in the `nth` of its window responses from now, counted from 0.
+void MisstateImageSize(Rig& rig, int nth, uint32_t size)
+{
+    rig.applet->SetAnswerHook([=](const sim::applet::Request& request, ByteVector& answer, uint32_t&) mutable {
+        const uint8_t subCommand = request.bytes.at(18);
+        if ((subCommand == 1 || subCommand == 6) && nth-- == 0) {
+            for (int i = 0; i < 4; ++i)
+                answer.at(38 + i) = static_cast<uint8_t>(size >> (24 - 8 * i));
+        }
+    });
+}
+
+TEST_P(PinEntry, TheAppletsImageSizeIsNotTrusted)
+{
+    Rig rig(GetParam());
+    rig.Open();
+    const struct {
+        uint32_t size;
+        KivResultType standard, extended;
+    } cases[] = {
+        {0, KIV_E_INVALID_INPUT, KIV_S_SUCCESS},
+        {kImageWidth * kImageHeight * 4 - 1, KIV_E_CANNOT_DISPLAY_IMAGE, KIV_E_CANNOT_DISPLAY_IMAGE},
+        {0xFFFFFFF8, KIV_E_MEMORY, KIV_E_MEMORY},
+    };
+    const KivStdImageEx extendedImage = ExtendedImage();
+    for (const auto& [size, standard, extended] : cases) {
+        MisstateImageSize(rig, 0, size);
+        EXPECT_EQ(rig.Show(StandardImage()), standard) << size;
+        MisstateImageSize(rig, 0, size);
+        EXPECT_EQ(rig.kiv.KIVCreateStdImageEx(rig.session, KIV_IMAGE_CUSTOM, 0, &extendedImage, 68), extended) << size;
+        EXPECT_EQ(rig.window.Capture(), rig.Centred({}));
+    }
+
+    MisstateImageSize(rig, 3, kButtonWidth * kButtonHeight * 4 - 1);
+    EXPECT_EQ(rig.ShowButtonPad(), KIV_E_CANNOT_DISPLAY_IMAGE);
+    EXPECT_EQ(rig.window.Capture(), rig.Centred({}));
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+
+    // The last button is skipped: the other nine are shown, each with its own size.
+    MisstateImageSize(rig, 9, 0);
+    ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
+    const Picture shown = rig.window.Capture();
+    EXPECT_EQ(shown.Crop(112, 140, kButtonWidth, kButtonHeight), rig.IssuedPicture(8));
+    EXPECT_EQ(shown.At(80, 190), SwapRedAndBlue(kWindowColor));
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId + 9), KIV_E_INVALID_IMAGE_ID);
+}
+
+} // namespace
+} // namespace kiv::test
