@@ -9,7 +9,16 @@
 JOBS ?= $(shell nproc)
 ONLY ?= .
 
-.PHONY: dist test bench bench-packages format check-format clean packages build-win32 build-native
+.PHONY: demo dist test bench bench-packages format check-format clean packages build-win32 build-native
+
+# With a display the window opens for a person; without one a robot clicks it. OPTIONS go to the example.
+demo: build/win32/build.ninja
+	cmake --build build/win32 --parallel $(JOBS) --target demo_files
+ifdef DISPLAY
+	tools/with-wine --own-display python3 tools/demo.py $(OPTIONS)
+else
+	tools/with-wine python3 tools/demo.py --robot build/demo.png $(OPTIONS)
+endif
 
 dist: build/win32/build.ninja
 	cmake --build build/win32 --target dist_files
