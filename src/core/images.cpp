@@ -64,7 +64,16 @@ void KesKiv::DeleteKivImageObject(uint32_t imageId, int32_t refreshBkType) noexc
         clickEffectImage_ = nullptr;
     if (independentButtonMode_)
         recordedButtonKeys_.clear();
-    display_->RefreshBackground(&image.destination(), props_.WindowBackgroundColor, /*gdi=*/false, refreshBkType);
+    const std::optional<Rect> area = CoveredArea(image);
+    display_->RefreshBackground(area ? &*area : nullptr, props_.WindowBackgroundColor, /*gdi=*/false, refreshBkType);
+}
+
+// None means the whole window. A surface is presented centred or stretched, not at its destination.
+std::optional<Rect> KesKiv::CoveredArea(const KivImageObject& image) const
+{
+    if (!image.renderTarget())
+        return image.destination();
+    return image.scaled() ? std::nullopt : CentredRect("KesKiv::DeleteKivImageObject", image);
 }
 
 KivResultType KesKiv::RepaintImage(uint32_t imageId)

@@ -85,8 +85,7 @@ KivResultType KesKiv::PressButton(KivImageObject& image, KivImagePosition point)
         if (const std::optional<Rect>& rect = buttonRects_[key]; Holds(rect, point))
             return Press(image, key, *rect);
     }
-    image.SetPressedElement(KivImageObject::kNothingPressed);
-    return KIV_E_INVALID_MOUSE_INPUT;
+    return Miss(image);
 }
 
 KivResultType KesKiv::PressElement(KivImageObject& image, KivImagePosition point)
@@ -101,8 +100,7 @@ KivResultType KesKiv::PressElement(KivImageObject& image, KivImagePosition point
 
     if (const std::optional<size_t> element = image.HitTest(point, *centred))
         return Press(image, *element, image.ElementRect(*element, *centred));
-    image.SetPressedElement(KivImageObject::kNothingPressed);
-    return KIV_E_INVALID_MOUSE_INPUT;
+    return Miss(image);
 }
 
 KivResultType KesKiv::Press(KivImageObject& image, size_t element, const Rect& rect)
@@ -113,6 +111,15 @@ KivResultType KesKiv::Press(KivImageObject& image, size_t element, const Rect& r
         DrawClickEffect(image, rect);
     }
     return KIV_E_VALID_MOUSE_INPUT;
+}
+
+// An earlier press may still be marked, if its release never came or lay outside the image.
+KivResultType KesKiv::Miss(KivImageObject& image)
+{
+    if (clickEffectImage_ == &image)
+        EndPress(image);
+    image.SetPressedElement(KivImageObject::kNothingPressed);
+    return KIV_E_INVALID_MOUSE_INPUT;
 }
 
 KivResultType KesKiv::MouseUp(uint32_t imageId, KivImagePosition point)

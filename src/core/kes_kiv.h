@@ -149,6 +149,7 @@ private:
                             std::span<const KivMetadataObject> elements);
     KivResultType ReleaseImage(uint32_t imageId, bool cancel, int32_t refreshBkType) noexcept;
     void DeleteKivImageObject(uint32_t imageId, int32_t refreshBkType) noexcept;
+    std::optional<Rect> CoveredArea(const KivImageObject& image) const;
     bool Present(const KivImageObject& image, const Rect& client, bool drawBackground);
     void RedrawClickEffect(const trace::Scope& scope, const Rect& client);
     void DrawClickEffect(const KivImageObject& image, const Rect& rect);
@@ -157,6 +158,7 @@ private:
     KivResultType FindClickableImage(uint32_t imageId, KivImageObject*& image) const;
     bool IsOnProtectedMonitor(KivImagePosition point) const;
     KivResultType Press(KivImageObject& image, size_t element, const Rect& rect);
+    KivResultType Miss(KivImageObject& image);
     KivResultType PressButton(KivImageObject& image, KivImagePosition point);
     KivResultType PressElement(KivImageObject& image, KivImagePosition point);
     /// Erases the click effect and answers what was pressed.

@@ -262,9 +262,10 @@ TEST(Input, ClicksEndAtTheConfiguredLimitOrAtWhatAMessageCanCount)
 /// Has the applet state `size` in the `nth` of its window responses from now, counted from 0.
 void MisstateImageSize(Rig& rig, int nth, uint32_t size)
 {
-    rig.applet->SetAnswerHook([=](const sim::applet::Request& request, ByteVector& answer, uint32_t&) mutable {
+    const auto seen = std::make_shared<int>(0);
+    rig.applet->SetAnswerHook([=](const sim::applet::Request& request, ByteVector& answer, uint32_t&) {
         const uint8_t subCommand = request.bytes.at(18);
-        if ((subCommand == 1 || subCommand == 6) && nth-- == 0) {
+        if ((subCommand == 1 || subCommand == 6) && (*seen)++ == nth) {
             for (int i = 0; i < 4; ++i)
                 answer.at(38 + i) = static_cast<uint8_t>(size >> (24 - 8 * i));
         }

@@ -1,0 +1,327 @@
+// Loading, initialising, applet sessions, and what the library tells of them.
+#include "e2e/heap_watch.h"
+#include "e2e/rig.h"
+
+#include <algorithm>
+
+namespace kiv::test {
+namespace {
+
+using sim::applet::Entry;
+using sim::applet::kAppletName;
+
+/// Gives the library settings of this process's own, in place of the machine's.
+class PrivateSettings {
+public:
+    explicit PrivateSettings(HMODULE library) : redirection_(library, "RegOpenKeyExW", Open) {}
+    ~PrivateSettings() { RegDeleteKeyW(HKEY_CURRENT_USER, Path().c_str()); }
+
+    static void Set(const wchar_t* name, DWORD value)
+    {
+        RegSetKeyValueW(HKEY_CURRENT_USER, Path().c_str(), name, REG_DWORD, &value, sizeof value);
+    }
+
+private:
+    static std::wstring Path() { return L"Software\\KivSettings" + std::to_wstring(GetCurrentProcessId()); }
+
+    static LSTATUS WINAPI Open(HKEY root, const wchar_t* path, DWORD options, REGSAM access, HKEY* key)
+    {
+        if (root == HKEY_LOCAL_MACHINE && std::wstring_view(path) == L"Software\\Velor\\Services\\KES")
+            return RegOpenKeyExW(HKEY_CURRENT_USER, Path().c_str(), options, access, key);
+        return RegOpenKeyExW(root, path, options, access, key);
+    }
+
+    Redirection redirection_;
+};
+
+/// The lines that the log level turns on, without their prefix.
+std::vector<std::string> ApiLines(const Rig& rig)
+{
+    const std::string prefix = "[" + std::to_string(GetCurrentThreadId()) + "] [KIV] ";
+    std::vector<std::string> lines;
+    for (const std::string& line : rig.trace.Lines()) {
+        if (line.starts_with(prefix))
+            lines.push_back(line.substr(prefix.size()));
+    }
+    return lines;
+}
+
+TEST(LifeCycle, TheLibraryLoadsAnswersAndUnloads)
+{
+    Rig rig;
+    KivVersion version = {9, 9, 9, 9};
+    EXPECT_EQ(rig.kiv.KIVGetVersion(&version), KIV_S_SUCCESS);
+    EXPECT_EQ(ToHex({&version.Major, sizeof version}), "02000000");
+    EXPECT_EQ(rig.trace.Ids(), (std::vector<uint16_t>{41, 129, 42}));
+    EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_E_ALREADY_DEINITIALIZED);
+
+    rig.trace.Clear();
+    rig.trace.Abandon();
+    rig.kiv.Unload();
+    EXPECT_FALSE(rig.kiv.IsMapped());
+    EXPECT_TRUE(rig.trace.Ids().empty()) << "the provider goes before the unload step";
+}
+
+TEST(LifeCycle, InitialisingSaysWhatTheMachineLacks)
+{
+    Rig rig;
+    const auto initWith = [&](const driver::Adapter& adapter) {
+        driver::Settings settings;
+        settings.adapters = {adapter};
+        driver::Configure(settings);
+        return rig.Init();
+    };
+    EXPECT_EQ(initWith({.vendor_id = 0x1234}), KIV_E_UNAVAILABLE);
+    EXPECT_EQ(initWith({.outputs = {driver::Monitor::Invalid}}), KIV_E_WINAPI_FAILURE);
+    driver::Reset();
+
+    uint32_t id = 0;
+    EXPECT_EQ(rig.kiv.KIVInitEx(0, kAppletName, &id, 8), KIV_E_INVALID_STATUS);
+    rig.applet->FailNext(Entry::Initialize, 0x77);
+    EXPECT_EQ(rig.Init(), KIV_E_INTERNAL_SERVICE_ERROR);
+    PointLibraryAtZeb(FolderBesideProgram(L"nowhere"));
+    EXPECT_EQ(rig.Init(), KIV_E_INTERNAL_SERVICE_ERROR);
+    EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_E_ALREADY_DEINITIALIZED);
+
+    PointLibraryAtZeb(FolderBesideProgram(L"zeb"));
+    EXPECT_EQ(rig.Init(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVInitEx(0, kAppletName, &id, 8), KIV_S_SUCCESS) << "flags count for the first call only";
+}
+
+TEST(LifeCycle, TheHostInterfaceStaysUntilTheLastAppletSessionGoes)
+{
+    Rig rig;
+    rig.applet->RefuseSharedSessions(true);
+    EXPECT_EQ(rig.Init(), KIV_E_SHARED_SESSION_NOT_SUPPORTED);
+    uint32_t own = 0;
+    EXPECT_EQ(rig.kiv.KIVInit(KIV_COMMSSESSION_SHARED_FAIL_FIX, kAppletName, &own), KIV_E_CREATED_NON_SHARED_SESSION);
+
+    uint32_t attached = rig.applet->AddForeignSession();
+    uint32_t dead = rig.applet->AddForeignSession();
+    rig.applet->AbortSession(dead);
+    EXPECT_EQ(rig.kiv.KIVInit(0, nullptr, &dead), KIV_E_INVALID_APP_INSTANCE_ID);
+    EXPECT_EQ(rig.kiv.KIVInit(0, nullptr, &attached), KIV_S_SUCCESS);
+
+    // A name is read for 32 characters at most, also by the trace.
+    uint32_t none = 0;
+    const GuardedBytes longName(ByteVector(32, 'x'));
+    EXPECT_EQ(rig.kiv.KIVInit(KIV_COMMSSESSION_NON_SHARED, longName.As<char>(), &none), KIV_E_INVALID_APP_NAME);
+
+    rig.appletId = attached;
+    ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVDeInit(own), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.applet->OpenHandles(), 1u);
+
+    EXPECT_EQ(rig.kiv.KIVDeInit(attached), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.applet->OpenHandles(), 0u);
+    EXPECT_TRUE(rig.applet->OpenSessions().empty());
+    EXPECT_EQ(rig.Establish(), KIV_E_INVALID_APP_INSTANCE_ID);
+}
+
+TEST(LifeCycle, TheCapabilityProbeUnloadsTheHostInterfaceOnlyIfItLoadedIt)
+{
+    Rig rig;
+    EXPECT_EQ(rig.kiv.KIVGetCapabilities(0, kAppletName), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVGetCapabilities(0, "no such applet"), KIV_E_UNAVAILABLE);
+    EXPECT_EQ(rig.applet->Calls(Entry::Deinit), 2u);
+    EXPECT_EQ(rig.applet->OpenHandles(), 0u);
+
+    rig.Open();
+    driver::Settings settings;
+    settings.decryption_blt = false;
+    driver::Configure(settings);
+    EXPECT_EQ(rig.kiv.KIVGetCapabilities(0, kAppletName), KIV_E_UNAVAILABLE);
+    driver::Configure({});
+    EXPECT_EQ(rig.applet->OpenSessions().size(), 1u);
+    EXPECT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+}
+
+TEST(LifeCycle, DeinitialisingWithoutClosingKeepsTheMachinesSessionTaken)
+{
+    Rig rig;
+    rig.Open();
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVDeInit(rig.appletId), KIV_S_SUCCESS);
+    EXPECT_TRUE(driver::LiveObjects().empty());
+    EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_E_INVALID_SESSION_HANDLE);
+    EXPECT_EQ(rig.Init(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Establish(), KIV_E_MAX_KIV_SESSIONS_REACHED);
+}
+
+ON_BOTH_PATHS(Session);
+
+TEST_P(Session, AWindowAcrossTwoDisplaysGetsASessionThatShowsNothing)
+{
+    Rig rig(GetParam());
+    ASSERT_EQ(rig.Init(), KIV_S_SUCCESS);
+    rig.window.MoveTo(GetSystemMetrics(SM_CXSCREEN) - Rig::kWidth + 10, 40);
+    ASSERT_EQ(rig.Establish(), KIV_E_IMAGE_SPANNING_DISPLAYS);
+    const uint32_t spanning = rig.session;
+    rig.window.MoveTo(40, 40);
+    rig.window.Fill(0x123456);
+
+    EXPECT_EQ(rig.kiv.KIVWindowMove(spanning), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Show(StandardImage()), KIV_E_FAILURE);
+    EXPECT_EQ(rig.ShowButtonPad(), KIV_E_FAILURE);
+    EXPECT_EQ(rig.Click({20, 80}), KIV_E_INVALID_MOUSE_INPUT);
+    const ByteVector frame = Frame(Picture::Pattern(8, 8));
+    EXPECT_EQ(rig.kiv.KIVSubmitFrame(spanning, 1, nullptr, frame.size(), frame.data()), KIV_E_CANNOT_DISPLAY_IMAGE);
+    EXPECT_EQ(rig.kiv.KIVRepaintImage(spanning, KIV_ALL_IMAGES), KIV_E_CANNOT_DISPLAY_IMAGE);
+    EXPECT_EQ(rig.Establish(), KIV_E_MAX_KIV_SESSIONS_REACHED);
+    EXPECT_EQ(rig.kiv.KIVCloseSession(spanning), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.window.Capture(), Picture::Filled(Rig::kWidth, Rig::kHeight, 0x123456));
+
+    ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+}
+
+TEST_P(Session, UnloadingTheLibraryClosesWhatWasLeftOpen)
+{
+    Rig rig(GetParam());
+    rig.Open();
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    rig.trace.Abandon();
+    rig.kiv.Unload();
+    EXPECT_TRUE(rig.applet->OpenSessions().empty());
+    EXPECT_EQ(rig.applet->OpenHandles(), 0u);
+}
+
+bool Contains(std::span<const uint8_t> bytes, std::span<const uint8_t> wanted)
+{
+    return std::search(bytes.begin(), bytes.end(), wanted.begin(), wanted.end()) != bytes.end();
+}
+
+TEST_P(Session, NoStreamKeyOutlivesItsUse)
+{
+    for (uint32_t comms : {0u, KIV_COMMSMODE_DIRECT}) {
+        std::vector<ByteVector> seen;
+        const auto keep = [&](std::span<const uint8_t> bytes) { seen.emplace_back(bytes.begin(), bytes.end()); };
+        Rig rig(GetParam(), comms);
+        HeapWatch heap(rig.kiv.Module());
+        heap.OnFree(keep);
+        const PrivateSettings settings(rig.kiv.Module());
+        PrivateSettings::Set(L"KesKivLogLevel", 1);
+
+        rig.Open();
+        std::vector<StreamKey> keys = {kFrameKey};
+        ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+        keys.push_back(rig.applet->LastWindow().images.at(0).key);
+        const StreamKey iv = rig.applet->LastWindow().images.at(0).iv;
+        ASSERT_EQ(rig.ShowButtonPad(kImageId + 1), KIV_S_SUCCESS);
+        keys.push_back(rig.applet->LastWindow().images.at(0).key);
+        driver::FailCall("SetStreamKey", E_FAIL, 1);
+        ASSERT_EQ(rig.Show(ExtendedImage(kImageId + 20)), KIV_E_FAILURE);
+        keys.push_back(rig.applet->LastWindow().images.at(0).key);
+        const Picture picture = Picture::Pattern(16, 1);
+        const ByteVector frame = Frame(picture);
+        ASSERT_EQ(rig.ShowFrame(frame, 1), KIV_S_SUCCESS);
+        EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+        EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_S_SUCCESS);
+
+        heap.ForEachLive(keep);
+        for (const CapturedEvent& event : rig.trace.Events())
+            keep(event.Payload());
+        std::string lines;
+        for (const std::string& line : rig.trace.Lines())
+            lines += line;
+        keep({reinterpret_cast<const uint8_t*>(lines.data()), lines.size()});
+        std::transform(lines.begin(), lines.end(), lines.begin(), ::tolower);
+
+        const auto anywhere = [&](std::span<const uint8_t> wanted) {
+            return lines.find(ToHex(wanted)) != std::string::npos ||
+                   std::any_of(seen.begin(), seen.end(), [&](const auto& bytes) { return Contains(bytes, wanted); });
+        };
+        EXPECT_TRUE(anywhere(std::span(frame).last(16))) << "the search finds what is freed unwiped, like ciphertext";
+        EXPECT_FALSE(anywhere(iv)) << "the applet's whole answer is wiped";
+        for (const StreamKey& key : keys) {
+            EXPECT_FALSE(anywhere(std::span(key).first(8))) << ToHex(key);
+            EXPECT_FALSE(anywhere(std::span(key).last(8))) << ToHex(key);
+        }
+    }
+}
+
+TEST(Settings, TheLogLevelTurnsOnTheExportsLinesAtTheNextInitialisation)
+{
+    Rig rig;
+    const PrivateSettings settings(rig.kiv.Module());
+    PrivateSettings::Set(L"KesKivLogLevel", 0x80000000);
+    ASSERT_EQ(rig.Init(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.trace.Lines().at(0), "Log level not found in registry.\n");
+    EXPECT_EQ(rig.trace.Lines().at(1), "Features setting not found in registry.\n");
+    PrivateSettings::Set(L"KesKivLogLevel", 1);
+    rig.Close();
+    EXPECT_TRUE(ApiLines(rig).empty());
+
+    rig.Open();
+    rig.applet->RefuseNext(13);
+    rig.Show(StandardImage());
+    rig.applet->FailNext(Entry::SendAndRecv, 0x400);
+    rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 0, nullptr, nullptr, nullptr, 1);
+    driver::FailCall("CreateTexture2D", E_OUTOFMEMORY, 1);
+    rig.Show(StandardImage());
+    rig.kiv.KIVClearInput(rig.session, kImageId);
+    EXPECT_EQ(ApiLines(rig), (std::vector<std::string>{
+                                 "KIVInit\n",
+                                 "KIVInit:0x0:0x0:0x0:0x0:0\n",
+                                 "KIVInit:0x0:0x0:0x0:0x0:0\n",
+                                 "KIVEstablishSession\n",
+                                 "KIVEstablishSession:0x0:0x0:0x0:0x0:0\n",
+                                 "KIVCreateStdImage\n",
+                                 "KIVCreateStdImage:0xD:0x0:0x0:0x0:38\n",
+                                 "KIVSendRecv\n",
+                                 "KIVSendRecv:0x0:0x400:0x0:0x0:24\n",
+                                 "KIVCreateStdImage\n",
+                                 "KIVCreateStdImage:0x0:0x0:0x8007000E:0x0:17\n",
+                                 "KIVClearButton\n",
+                                 "KIVClearButton:0x0:0x0:0x0:0x0:18\n",
+                             }));
+}
+
+TEST(Settings, TheFirstFeatureBitDrawsTheBrandingStrip)
+{
+    Rig rig;
+    const PrivateSettings settings(rig.kiv.Module());
+    for (const auto& [features, corner] : {std::pair(1u, 0xFFFFFFu), std::pair(6u, SwapRedAndBlue(kWindowColor))}) {
+        PrivateSettings::Set(L"KesKivFeatures", features);
+        rig.Open();
+        ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+        EXPECT_EQ(rig.window.Capture().At(Rig::kWidth - 3, 2), corner);
+        rig.Close();
+    }
+}
+
+TEST(Trace, ACallIsBracketedByEventsWithItsArgumentsAndResult)
+{
+    Rig rig;
+    rig.Open();
+    rig.trace.Clear();
+    const KivImagePosition position = {5, 6};
+    ASSERT_EQ(rig.Show(StandardImage(), &position), KIV_S_SUCCESS);
+    const auto events = rig.trace.Events();
+    const CapturedEvent& enter = events.front();
+    EXPECT_EQ(std::tuple(enter.id, enter.function, enter.state), std::tuple(9, "KIVCreateStdImage", "Enter"));
+    EXPECT_EQ(enter["SessionHandle"].number, rig.session);
+    EXPECT_EQ(enter["ImagePositionY"].number, 6u);
+    EXPECT_EQ(enter["KivImageType"].text, "Pinpad");
+    EXPECT_EQ(enter["FontColor"].number, kFontColor);
+    EXPECT_EQ(enter["KivCreateImageParametersLen"].number, 50u);
+    EXPECT_EQ(rig.trace.Events(57).at(0)["pKivImageRect_bottom"].number, 6u + kImageHeight);
+    EXPECT_EQ(rig.trace.Events(75).at(0)["Reserved1"].number, rig.session);
+    EXPECT_EQ(std::tuple(events.back().id, events.back()["KivResult"].text), std::tuple(10, "KIV_S_SUCCESS"));
+
+    const auto idsOf = [&](auto call) {
+        rig.trace.Clear();
+        call();
+        return rig.trace.Ids();
+    };
+    using Ids = std::vector<uint16_t>;
+    EXPECT_EQ(idsOf([&] { rig.kiv.KIVCreateStdImage(0x5EED, nullptr, nullptr, 0, 0, 0); }), Ids{});
+    EXPECT_EQ(idsOf([&] { rig.kiv.KIVEstablishSession(nullptr, nullptr); }), Ids{186});
+    EXPECT_EQ(idsOf([&] { rig.kiv.KIVGetVersion(nullptr); }), (Ids{41, 128, 186}));
+    EXPECT_EQ(idsOf([&] { rig.kiv.KIVClearInput(rig.session, kImageId); }), (Ids{23, 59, 52, 24}));
+}
+
+} // namespace
+} // namespace kiv::test

@@ -1,0 +1,106 @@
+// One secure display session on the machine, among real processes.
+#include "e2e/rig.h"
+#include "e2e/rival.h"
+
+#include <set>
+
+namespace kiv::test {
+namespace {
+
+constexpr KivResultType kNoAnswer = 0xDEAD;
+
+class Rival {
+public:
+    Rival()
+    {
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        UniqueHandle input;
+        UniqueHandle output;
+        CreatePipe(input.Put(), orders_.Put(), &inherited, 0);
+        CreatePipe(answers_.Put(), output.Put(), &inherited, 0);
+        SetHandleInformation(orders_.Get(), HANDLE_FLAG_INHERIT, 0);
+
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input.Get();
+        startup.hStdOutput = output.Get();
+        PROCESS_INFORMATION child = {};
+        EXPECT_TRUE(CreateProcessW(FolderBesideProgram(L"rival.exe").c_str(), nullptr, nullptr, nullptr, TRUE, 0,
+                                   nullptr, nullptr, &startup, &child));
+        CloseHandle(child.hThread);
+        process_.Reset(child.hProcess);
+        output.Reset();
+        EXPECT_EQ(Answer(), KIV_S_SUCCESS) << "the rival's KIVInit";
+    }
+
+    ~Rival()
+    {
+        orders_.Reset();
+        DWORD exitCode = STILL_ACTIVE;
+        WaitForSingleObject(process_.Get(), 30000);
+        GetExitCodeProcess(process_.Get(), &exitCode);
+        EXPECT_EQ(exitCode, 0u);
+    }
+
+    KivResultType Do(Order order)
+    {
+        DWORD written = 0;
+        WriteFile(orders_.Get(), &order, 1, &written, nullptr);
+        return Answer();
+    }
+
+    KivResultType Answer()
+    {
+        KivResultType status = kNoAnswer;
+        DWORD read = 0;
+        ReadFile(answers_.Get(), &status, sizeof status, &read, nullptr);
+        return status;
+    }
+
+private:
+    UniqueHandle orders_;
+    UniqueHandle answers_;
+    UniqueHandle process_;
+};
+
+TEST(Processes, OnlyOneOfTwoThatRaceGetsTheSession)
+{
+    const LibraryModule copy;
+    const UniqueHandle start(OpenStartEvent());
+    Rival rivals[2];
+    for (int round = 0; round < 20; ++round) {
+        ResetEvent(start.Get());
+        for (Rival& rival : rivals)
+            rival.Do(Order::EstablishAtTheStart);
+        SetEvent(start.Get());
+        const KivResultType statuses[] = {rivals[0].Answer(), rivals[1].Answer()};
+        ASSERT_EQ(std::set(statuses, statuses + 2), std::set({KIV_S_SUCCESS, KIV_E_MAX_KIV_SESSIONS_REACHED}));
+
+        Rival& winner = rivals[statuses[0] == KIV_S_SUCCESS ? 0 : 1];
+        Rival& loser = rivals[statuses[0] == KIV_S_SUCCESS ? 1 : 0];
+        ASSERT_EQ(winner.Do(Order::Close), KIV_S_SUCCESS);
+        ASSERT_EQ(loser.Do(Order::Establish), KIV_S_SUCCESS);
+        ASSERT_EQ(loser.Do(Order::Close), KIV_S_SUCCESS);
+    }
+}
+
+TEST(Processes, TheSessionComesFreeHoweverItsHolderLeaves)
+{
+    Rig rig(Path::Direct3D9);
+    ASSERT_EQ(rig.Init(), KIV_S_SUCCESS);
+    for (Order leaving : {Order::Unload, Order::Exit, Order::ExitMidCall}) {
+        SCOPED_TRACE(static_cast<int>(leaving));
+        {
+            Rival rival;
+            ASSERT_EQ(rival.Do(Order::Establish), KIV_S_SUCCESS);
+            EXPECT_EQ(rig.Establish(), KIV_E_MAX_KIV_SESSIONS_REACHED);
+            rival.Do(leaving);
+        }
+        ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
+        EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_S_SUCCESS);
+    }
+}
+
+} // namespace
+} // namespace kiv::test

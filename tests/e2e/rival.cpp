@@ -1,0 +1,62 @@
+// A second process on the same library file, which does as its parent says.
+#include "e2e/rival.h"
+#include "e2e/listener.h"
+
+#include <thread>
+
+using namespace kiv;
+using namespace kiv::test;
+
+namespace {
+
+void Answer(KivResultType status)
+{
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), &status, sizeof status, &written, nullptr);
+}
+
+[[noreturn]] void Exit(Rig& rig, bool midCall)
+{
+    Listener listener;
+    listener.Register(rig);
+    rig.Show(StandardImage());
+    rig.trace.Keep(false);
+
+    const Signal inside;
+    if (midCall) {
+        rig.applet->SetAnswerHook([&](auto&&...) {
+            inside.Raise();
+            Sleep(INFINITE);
+        });
+        std::thread([&] { rig.Show(StandardImage(KIV_IMAGE_OK_BOX, kImageId + 1)); }).detach();
+        inside.Wait();
+    }
+    ExitProcess(0);
+}
+
+} // namespace
+
+int main()
+{
+    Rig rig;
+    const UniqueHandle start(OpenStartEvent());
+    Answer(rig.Init());
+
+    Order order;
+    for (DWORD read = 0; ReadFile(GetStdHandle(STD_INPUT_HANDLE), &order, 1, &read, nullptr) && read == 1;) {
+        if (order == Order::Exit || order == Order::ExitMidCall)
+            Exit(rig, order == Order::ExitMidCall);
+        if (order == Order::EstablishAtTheStart) {
+            Answer(KIV_S_SUCCESS);
+            WaitForSingleObject(start.Get(), INFINITE);
+        }
+        if (order == Order::Unload) {
+            rig.trace.Abandon();
+            rig.kiv.Unload();
+            Answer(KIV_S_SUCCESS);
+        } else {
+            Answer(order == Order::Close ? rig.kiv.KIVCloseSession(rig.session) : rig.Establish());
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+// How a test orders another process about that contends for the machine's one session.
+#pragma once
+
+#include "e2e/library_module.h"
+
+#include <string>
+
+namespace kiv::test {
+
+/// One byte on the rival's standard input. It answers each with a status of four bytes on its standard output.
+enum class Order : char {
+    Establish,
+    EstablishAtTheStart, ///< answers 0 at once, and again when it has tried after the start event was set
+    Close,
+    Unload,      ///< frees the library with the session open
+    Exit,        ///< ends the process with the session open and a callback registered; no answer
+    ExitMidCall, ///< likewise, while another thread is inside the library
+};
+
+/// The inherited environment variable makes the name one that no other test has.
+inline HANDLE OpenStartEvent()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetEnvironmentVariableW(kLibraryCopyVariable, path, MAX_PATH);
+    return CreateEventW(nullptr, TRUE, FALSE, std::to_wstring(std::hash<std::wstring>()(path)).c_str());
+}
+
+} // namespace kiv::test

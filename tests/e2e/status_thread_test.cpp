@@ -1,0 +1,175 @@
+// The watch over the protected session, and how it ends.
+#include "e2e/heap_watch.h"
+#include "e2e/listener.h"
+
+namespace kiv::test {
+namespace {
+
+/// Longer than the library waits for a callback.
+constexpr DWORD kPastPatienceMs = 1400;
+
+void OpenAndLose(Rig& rig, Listener& listener)
+{
+    rig.Open();
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    driver::LoseSession();
+    ASSERT_EQ(listener.Register(rig), KIV_S_SUCCESS);
+}
+
+ON_BOTH_PATHS(StatusThread);
+
+TEST_P(StatusThread, ALossAndAFailedQueryEachCallBackOnce)
+{
+    const struct {
+        void (*trouble)();
+        uint32_t flags;
+        KivResultType status;
+    } cases[] = {
+        {driver::LoseSession, KIV_EVENT_SESSION_LOST, KIV_S_SUCCESS},
+        {[] { driver::FailCall("Status"); }, KIV_EVENT_QUERY_FAILED, KIV_E_SESSION_STATUS_QUERY_FAILED},
+        {[] { driver::CorruptAnswer("Status", 44); }, KIV_EVENT_QUERY_FAILED, KIV_E_SESSION_STATUS_QUERY_FAILED},
+    };
+    for (const auto& [trouble, flags, status] : cases) {
+        Listener listener;
+        const Signal queried;
+        Rig rig(GetParam());
+        rig.Open();
+        driver::SetHook("Status", [&] { queried.Raise(); });
+        ASSERT_EQ(listener.Register(rig), KIV_S_SUCCESS);
+        EXPECT_FALSE(queried.Wait(200)) << "nothing is asked before an image is shown";
+
+        ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+        ASSERT_TRUE(queried.Wait());
+        ASSERT_TRUE(rig.kiv.LockIsFree());
+        EXPECT_EQ(listener.calls, 0);
+
+        trouble();
+        ASSERT_TRUE(listener.WaitForThreadsEnd());
+        EXPECT_EQ(listener.calls, 1);
+        const KivEventRecord& record = listener.record;
+        EXPECT_EQ(std::vector({record.EventFlags, record.AppletInstanceId, record.SessionHandle, record.Status}),
+                  std::vector({flags, rig.appletId, rig.session, status}));
+
+        EXPECT_EQ(listener.Register(rig), KIV_E_UNREGISTER_CALLBACK_FIRST);
+        EXPECT_EQ(listener.Unregister(rig), KIV_S_SUCCESS);
+        EXPECT_EQ(listener.Unregister(rig), KIV_E_NO_EVENTS_REGISTERED);
+    }
+}
+
+TEST_P(StatusThread, ACallbackMayUnregisterCloseAndBeginAnew)
+{
+    Listener first;
+    Listener second;
+    Rig rig(GetParam());
+    first.action = [&] {
+        EXPECT_EQ(first.Unregister(rig), KIV_S_SUCCESS);
+        EXPECT_EQ(second.Register(rig), KIV_S_SUCCESS);
+    };
+    second.action = [&] {
+        EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_S_SUCCESS);
+        EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_S_SUCCESS);
+        EXPECT_EQ(rig.Init(), KIV_S_SUCCESS);
+        EXPECT_EQ(rig.Establish(), KIV_S_SUCCESS);
+    };
+    OpenAndLose(rig, first);
+    ASSERT_TRUE(first.WaitForThreadsEnd() && second.WaitForThreadsEnd());
+    EXPECT_EQ(first.returns + second.returns, 2);
+
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.ClickDigits("71"), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Submit(), "71");
+}
+
+TEST(Stopping, ACallbackThatWaitsForTheLockIsLetFinish)
+{
+    Listener listener;
+    const Signal closing;
+    Rig rig;
+    KivResultType late = KIV_S_SUCCESS;
+    listener.action = [&] {
+        closing.Wait();
+        late = rig.kiv.KIVRepaintImage(rig.session, kImageId);
+        // Then it is inside the library for longer than a callback in its own code is allowed.
+        driver::SetHook("D3D11CreateDevice", [] { Sleep(kPastPatienceMs); });
+        rig.kiv.KIVGetCapabilities(0, sim::applet::kAppletName);
+    };
+    OpenAndLose(rig, listener);
+    ASSERT_TRUE(listener.entered.Wait());
+
+    rig.applet->SetAnswerHook([&](auto&&...) {
+        closing.Raise();
+        Sleep(kPastPatienceMs);
+    });
+    EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_S_SUCCESS);
+    EXPECT_EQ(listener.returns, 1) << "closing returns only when the callback has";
+    EXPECT_EQ(late, KIV_E_INVALID_SESSION_HANDLE);
+}
+
+TEST(Stopping, ASlowQueryIsLetFinish)
+{
+    Listener listener;
+    const Signal querying;
+    std::atomic<bool> finished = false;
+    Rig rig;
+    rig.Open();
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    driver::SetHook("Status", [&] {
+        querying.Raise();
+        Sleep(kPastPatienceMs);
+        finished = true;
+    });
+    ASSERT_EQ(listener.Register(rig), KIV_S_SUCCESS);
+    ASSERT_TRUE(querying.Wait());
+    EXPECT_EQ(listener.Unregister(rig), KIV_S_SUCCESS);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(rig.trace.Events(48).back().function, "KesKivSession::CheckSessionStatus") << "it ended by itself";
+    EXPECT_EQ(listener.calls, 0);
+}
+
+TEST(Stopping, ACallbackStuckInItsOwnCodeIsTerminated)
+{
+    Listener listener;
+    Rig rig;
+    HeapWatch heap(rig.kiv.Module());
+    rig.Open();
+    rig.Close();
+    const size_t idleBlocks = heap.LiveBlocks();
+
+    listener.action = [] { Sleep(INFINITE); };
+    OpenAndLose(rig, listener);
+    ASSERT_TRUE(listener.entered.Wait());
+    EXPECT_EQ(listener.Unregister(rig), KIV_S_SUCCESS);
+    EXPECT_TRUE(listener.WaitForThreadsEnd());
+    EXPECT_TRUE(rig.trace.Lines().back().starts_with("KesKiv::RegisterEvents: WaitForSingleObject failed with error("));
+
+    rig.Close();
+    EXPECT_EQ(heap.LiveBlocks(), idleBlocks);
+    rig.trace.Abandon();
+    rig.kiv.Unload();
+    EXPECT_FALSE(rig.kiv.IsMapped());
+}
+
+TEST(Stopping, TheLibraryStaysLoadedUntilItsThreadHasLeft)
+{
+    Listener listener;
+    const Signal closed;
+    const Signal unloaded;
+    Rig rig;
+    listener.action = [&] {
+        rig.Close();
+        closed.Raise();
+        unloaded.Wait();
+    };
+    OpenAndLose(rig, listener);
+    ASSERT_TRUE(closed.Wait());
+    rig.trace.Abandon();
+    rig.kiv.Unload();
+    EXPECT_TRUE(rig.kiv.IsMapped());
+
+    unloaded.Raise();
+    ASSERT_TRUE(listener.WaitForThreadsEnd());
+    EXPECT_FALSE(rig.kiv.IsMapped());
+}
+
+} // namespace
+} // namespace kiv::test
