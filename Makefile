@@ -4,12 +4,16 @@
 #   make test [ONLY=regex]     check the format and run the tests
 #   make bench [ROWS=names]    compare our speed with peers'; writes build/bench.tsv
 #   make dist                  build/dist: the library, its header, import library, manifest and Java archive
-#   make format | clean
+#   make fuzz [SECONDS_EACH=n] run the fuzzers side by side; fails on a finding
+#   make soak                  the load tests at full length
+#   make lint | format | clean
 
 JOBS ?= $(shell nproc)
 ONLY ?= .
+SECONDS_EACH ?= 60
 
-.PHONY: demo dist test bench bench-packages format check-format clean packages build-win32 build-native
+.PHONY: demo dist test bench fuzz soak lint format check-format clean
+.PHONY: packages bench-packages fuzz-packages build-win32 build-native build-fuzz
 
 # With a display the window opens for a person; without one a robot clicks it. OPTIONS go to the example.
 demo: build/win32/build.ninja
@@ -39,7 +43,24 @@ build/bench/build.ninja: | bench-packages
 bench-packages:
 	@tools/install-packages g++-multilib libbearssl-dev:i386 libmbedtls-dev:i386 libssl-dev:i386
 
-build-win32 build-native: build-%: build/%/build.ninja
+fuzz: build-fuzz
+	tools/fuzz $(SECONDS_EACH)
+
+build/fuzz/build.ninja: | fuzz-packages
+
+fuzz-packages:
+	@tools/install-packages clang libclang-rt-14-dev llvm
+
+soak: build/win32/build.ninja
+	cmake --build build/win32 --parallel $(JOBS) --target stress_test
+	KIV_SOAK=full tools/wine-run build/win32/bin/stress_test.exe --gtest_filter='*Load.*'
+
+lint: build/win32/build.ninja
+	@tools/install-packages clang-tidy
+	cmake --build build/win32 --parallel $(JOBS) --target kesKiv sim_driver
+	JOBS=$(JOBS) tools/lint
+
+build-win32 build-native build-fuzz: build-%: build/%/build.ninja
 	cmake --build build/$* --parallel $(JOBS)
 
 build/%/build.ninja: | packages

@@ -37,7 +37,7 @@ KivResultType KIVCALL KIVCreateStdImage(uint32_t sessionHandle, const KivImagePo
         scope.EnterNull(kPointerPassedIsNull);
 
     call.OnSession(sessionHandle, [&](KesKiv& kesKiv) {
-        const KivResultType status = CheckDescription(image, length);
+        const KivResultType status = image ? CheckDescription(*image, length) : KIV_E_INVALID_PARAMS;
         return status == KIV_S_SUCCESS ? kesKiv.DisplayImage(position, *image) : status;
     });
     return call.Exit(scope, ev::CreateStdImageExit);
@@ -54,7 +54,7 @@ KivResultType KIVCALL KIVCreateStdImageEx(uint32_t sessionHandle, uint32_t image
         scope.EnterNull(kPointerPassedIsNull);
 
     const auto display = [&](KesKiv& kesKiv) {
-        const KivResultType status = CheckDescription(image, length, imageType);
+        const KivResultType status = image ? CheckDescription(*image, length, imageType) : KIV_E_INVALID_PARAMS;
         return status == KIV_S_SUCCESS ? kesKiv.DisplayImageEx(imageType, flags, *image, length) : status;
     };
     call.OnSession(sessionHandle, display, KIV_E_INVALID_APP_INPUT);

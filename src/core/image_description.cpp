@@ -44,35 +44,35 @@ uint32_t IdsTaken(const KivStdImageEx& image)
 
 } // namespace
 
-KivResultType CheckDescription(const KivStdImage* image, uint32_t length)
+KivResultType CheckDescription(const KivStdImage& image, uint32_t length)
 {
-    if (!image || length < sizeof(KivStdImage) || length != DescriptionLength(*image))
+    if (length < sizeof(KivStdImage) || length != DescriptionLength(image))
         return KIV_E_INVALID_PARAMS;
     if (length > kLongestDescription)
         return KIV_E_LOGO_IMAGE_SIZE_MAX;
-    if (!AreImageIds(image->AppParam, 1))
+    if (!AreImageIds(image.AppParam, 1))
         return KIV_E_INVALID_IMAGE_ID;
 
     Grid grid = kNoButtons;
-    if (image->KivImageType == KIV_IMAGE_PINPAD)
+    if (image.KivImageType == KIV_IMAGE_PINPAD)
         grid = kPinPadGrid;
-    else if (image->KivImageType == KIV_IMAGE_OK_BOX)
+    else if (image.KivImageType == KIV_IMAGE_OK_BOX)
         grid = kOneButton;
-    else if (image->KivImageType != KIV_IMAGE_CAPTCHA)
+    else if (image.KivImageType != KIV_IMAGE_CAPTCHA)
         return KIV_E_INVALID_KIVSTDIMAGE_TYPE;
-    return Fits(*image, grid, image->LogoWidth, image->LogoHeight) ? KIV_S_SUCCESS : KIV_E_INVALID_INPUT;
+    return Fits(image, grid, image.LogoWidth, image.LogoHeight) ? KIV_S_SUCCESS : KIV_E_INVALID_INPUT;
 }
 
-KivResultType CheckDescription(const KivStdImageEx* image, uint32_t length, uint32_t imageType)
+KivResultType CheckDescription(const KivStdImageEx& image, uint32_t length, uint32_t imageType)
 {
     // A length that matches is far below kLongestDescription, so there is no test for that here.
-    if (!image || length < kExtendedFixedBytes || length != DescriptionLength(*image))
+    if (length < kExtendedFixedBytes || length != DescriptionLength(image))
         return KIV_E_INVALID_PARAMS;
-    if (!AreImageIds(image->AppParam, IdsTaken(*image)))
+    if (!AreImageIds(image.AppParam, IdsTaken(image)))
         return KIV_E_INVALID_IMAGE_ID;
     if (imageType != KIV_IMAGE_PINPAD && imageType != KIV_IMAGE_CUSTOM)
         return KIV_E_INVALID_KIVSTDIMAGE_TYPE;
-    if (!Fits(*image, kPinPadGrid) || (image->ButtonPositions && image->ButtonWidth % kPadButtonWidthStep != 0))
+    if (!Fits(image, kPinPadGrid) || (image.ButtonPositions && image.ButtonWidth % kPadButtonWidthStep != 0))
         return KIV_E_INVALID_INPUT;
     return KIV_S_SUCCESS;
 }

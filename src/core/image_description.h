@@ -5,9 +5,9 @@
 
 namespace kiv {
 
-/// `image` may be null, and is read only when `length` covers its fixed part.
-KivResultType CheckDescription(const KivStdImage* image, uint32_t length);
-KivResultType CheckDescription(const KivStdImageEx* image, uint32_t length, uint32_t imageType);
+/// `image` is read only when `length` covers its fixed part.
+KivResultType CheckDescription(const KivStdImage& image, uint32_t length);
+KivResultType CheckDescription(const KivStdImageEx& image, uint32_t length, uint32_t imageType);
 
 /// The fixed part of an extended description, as an application counts it in `length`.
 inline constexpr uint32_t kExtendedFixedBytes = 68;
