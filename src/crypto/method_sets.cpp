@@ -1,4 +1,6 @@
 // The seven sets of point methods: the formulas over Montgomery residues, and over each special prime.
+#include "crypto/method_sets.h"
+
 #include "crypto/fixed_prime.h"
 #include "crypto/point_formulas.h"
 
@@ -81,44 +83,49 @@ private:
     const EcpState* curve_;
 };
 
-template <const WordConstant& Prime>
-constexpr const EcpMethods* kPlainMethods = &PointFormulas<PlainField<Prime>>::kMethods;
-
 } // namespace
+
+constexpr EcpMethods kEcpGenMethods = PointFormulas<MontgomeryField>::kMethods;
+constexpr EcpMethods kEcpP128Methods = PointFormulas<PlainField<kP128>>::kMethods;
+constexpr EcpMethods kEcpP192Methods = PointFormulas<PlainField<kP192>>::kMethods;
+constexpr EcpMethods kEcpP224Methods = PointFormulas<PlainField<kP224>>::kMethods;
+constexpr EcpMethods kEcpP256Methods = PointFormulas<PlainField<kP256>>::kMethods;
+constexpr EcpMethods kEcpP384Methods = PointFormulas<PlainField<kP384>>::kMethods;
+constexpr EcpMethods kEcpP521Methods = PointFormulas<PlainField<kP521>>::kMethods;
 
 const EcpMethods* EcpGenGetMethods()
 {
-    return &PointFormulas<MontgomeryField>::kMethods;
+    return &kEcpGenMethods;
 }
 
 const EcpMethods* EcpP128GetMethods()
 {
-    return kPlainMethods<kP128>;
+    return &kEcpP128Methods;
 }
 
 const EcpMethods* EcpP192GetMethods()
 {
-    return kPlainMethods<kP192>;
+    return &kEcpP192Methods;
 }
 
 const EcpMethods* EcpP224GetMethods()
 {
-    return kPlainMethods<kP224>;
+    return &kEcpP224Methods;
 }
 
 const EcpMethods* EcpP256GetMethods()
 {
-    return kPlainMethods<kP256>;
+    return &kEcpP256Methods;
 }
 
 const EcpMethods* EcpP384GetMethods()
 {
-    return kPlainMethods<kP384>;
+    return &kEcpP384Methods;
 }
 
 const EcpMethods* EcpP521GetMethods()
 {
-    return kPlainMethods<kP521>;
+    return &kEcpP521Methods;
 }
 
 } // namespace kiv::crypto

@@ -34,8 +34,9 @@ static_assert(!kTargetLayout || EcpPointSize(256) == 3 * BnSize(8) + 23);
 Status EcpPointGetSize(int32_t bits, int32_t* size);
 Status EcpPointInit(int32_t bits, void* buffer);
 
-/// The coordinates must be below p, which a caller with outside input checks first. Whether they lie on the curve is
-/// for `EcpCheckPoint` to say.
+/// Takes the magnitudes of two numbers no longer than the prime's words. A point from outside is fit for use only
+/// once `EcpCheckPoint` has passed it: the generic methods reduce a coordinate of p or more, and the others keep it
+/// and fail the check.
 Status EcpSetPoint(const void* x, const void* y, void* point, void* state);
 Status EcpSetPointAtInfinity(void* point, const void* state);
 

@@ -69,6 +69,9 @@ public:
     {
         if (EcpPointIsInfinity(p))
             return 1;
+        // A field of plain residues takes coordinates as they come, and its arithmetic goes wrong from p on.
+        if (BnCmpSigned(p->x, curve->p) >= 0 || BnCmpSigned(p->y, curve->p) >= 0)
+            return 0;
         const Field f(curve);
         BigNum* right = BnListGet(&pool);
         BigNum* t = BnListGet(&pool);

@@ -2,6 +2,7 @@
 #include "fixtures.h"
 
 #include "crypto/gcd.h"
+#include "crypto/method_sets.h"
 
 #include <algorithm>
 
@@ -44,6 +45,16 @@ TEST(Curves, BothMethodSetsAgreeAndTheBasePointHasItsOrder)
     }
 }
 
+TEST(Curves, EachSpecialPrimeGetsItsOwnMethods)
+{
+    // The generic methods would give the same results, only slowly.
+    const decltype(EcpMethods::MulPoint) expected[std::size(kCurves)] = {
+        EcpGenMulPoint,  EcpGenMulPoint,  EcpP128MulPoint, EcpP128MulPoint, EcpGenMulPoint, EcpGenMulPoint,
+        EcpP192MulPoint, EcpP224MulPoint, EcpP256MulPoint, EcpP384MulPoint, EcpP521MulPoint};
+    for (size_t i = 0; i < std::size(kCurves); ++i)
+        EXPECT_EQ(Curve(kCurves[i].bits, kCurves[i].id).Record()->methods->MulPoint, expected[i]) << kCurves[i].name;
+}
+
 TEST(Curves, UnknownIdsAreRefused)
 {
     Curve curve(256);
@@ -74,6 +85,20 @@ TEST(Points, InfinityIsWrittenAsAPairThatIsNotOnTheCurve)
     EXPECT_EQ(Point(curve, "0", "7").Check(), CheckResult::AtInfinity);
     EXPECT_EQ(Point(curve, "0", "7").Hex(), "0 1");
     EXPECT_EQ(Point(curve, "0", "0").Check(), CheckResult::Valid);
+}
+
+TEST(Points, ACoordinateThatWasNotReducedFailsTheCheck)
+{
+    // Each pair is a point of its curve, with p in place of a coordinate that is zero.
+    const Curve p256(256, EcpStdCurve::Secp256r1), p128(128, EcpStdCurve::Secp128r2);
+    const char* const y = "66485c780e2f83d72433bd5d84a06bb6541c2af31dae871728bf856a174f93f4";
+    EXPECT_EQ(Point(p256, "0", y).Check(), CheckResult::Valid);
+    EXPECT_EQ(Point(p256, "ffffffff00000001000000000000000000000000ffffffffffffffffffffffff", y).Check(),
+              CheckResult::NotOnCurve);
+
+    const char* const x = "ea1e91cc9229e872d1e910ce3edcb319";
+    EXPECT_EQ(Point(p128, x, "0").Check(), CheckResult::Valid);
+    EXPECT_EQ(Point(p128, x, "fffffffdffffffffffffffffffffffff").Check(), CheckResult::NotOnCurve);
 }
 
 TEST(Points, ProjectiveCoordinatesStandForTheSamePoint)
