@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <string_view>
 
 namespace kiv::bench {
 namespace {
@@ -67,10 +68,16 @@ void Row::MeasureAndPrint(const std::string& name) const
             times[i].push_back(SecondsEach(contenders_[i].operation, repetitions[i]));
     }
 
+    double ours = 0;
     for (size_t i = 0; i < contenders_.size(); ++i) {
         std::sort(times[i].begin(), times[i].end());
+        double median = times[i][kRounds / 2];
+        if (std::string_view(contenders_[i].role) == "ours")
+            ours = median;
+        if (contenders_[i].further_items > 0)
+            median = (median - ours) / contenders_[i].further_items;
         std::printf("%s\t%s\t%s\t%.4f\t%g\n", name.c_str(), contenders_[i].role, contenders_[i].name.c_str(),
-                    1e6 * times[i][kRounds / 2], target_);
+                    1e6 * median, target_);
     }
     std::fflush(stdout);
 }

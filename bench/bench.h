@@ -23,11 +23,20 @@ class Row {
 public:
     /// The least ratio that we aim for. A row without a target is there for information.
     void Target(double ratio) { target_ = ratio; }
+    /// Comes before `EachFurther`.
     void Ours(Operation operation) { Add("ours", "kesKiv", std::move(operation)); }
     /// The ratio is the time of the fastest peer over ours.
     void Peer(std::string name, Operation operation) { Add("peer", std::move(name), std::move(operation)); }
     /// Shown beneath the row, with a ratio of its own that the target does not concern.
     void Beside(std::string name, Operation operation) { Add("beside", std::move(name), std::move(operation)); }
+    /// Another operation of ours, shown beneath the row.
+    void Also(std::string name, Operation operation) { Add("also", std::move(name), std::move(operation)); }
+    /// The row's own operation with `count` further items: what one item adds is shown beneath the row.
+    void EachFurther(std::string name, int count, Operation operation)
+    {
+        Also(std::move(name), std::move(operation));
+        contenders_.back().further_items = count;
+    }
 
     /// Prints a line for each operation: the row's name, the role, the operation's name, microseconds, the target.
     void MeasureAndPrint(const std::string& name) const;
@@ -37,6 +46,7 @@ private:
         const char* role;
         std::string name;
         Operation operation;
+        int further_items = 0;
     };
 
     void Add(const char* role, std::string name, Operation operation)

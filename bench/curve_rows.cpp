@@ -1,5 +1,5 @@
 // Multiplying an arbitrary point of P-256, from affine coordinates to affine coordinates.
-#include "bench.h"
+#include "curve_rows.h"
 
 #include "crypto/point.h"
 
@@ -149,4 +149,10 @@ const Registration kP256Mul("p256_mul", [](Row& row) {
 });
 
 } // namespace
+
+Operation MbedTlsP256Multiplication()
+{
+    return Multiplications<MbedTls>();
+}
+
 } // namespace kiv::bench

@@ -34,6 +34,8 @@ enum class Epid11BlobType : uint32_t {
 inline constexpr uint16_t kBlobVersion = 1;
 inline constexpr int kBlobHeaderBytes = 4;
 inline constexpr int kGroupIdBytes = 4;
+/// Certificates and lists end with the issuer's signature.
+inline constexpr int kIssuerSignatureBytes = 64;
 
 /// Takes fields one after another from bytes whose length is settled beforehand: a fixed layout, or a size that was
 /// checked. To read past them is a fault of this library, never of the input, and ends the program.

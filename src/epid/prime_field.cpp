@@ -9,10 +9,10 @@ namespace {
 /// The modulus, its half, 1 in both forms and the non-residue.
 constexpr int kConstants = 5;
 
-/// A prime whose smallest non-residue lies beyond this would have to be a residue of 172 primes by design.
+/// Only by design would all of the 172 primes up to here be residues of a prime.
 constexpr int kLastCandidate = 1024;
 
-/// The search goes on to here in any case, since each candidate exposes at least half of what composites are left.
+/// The search goes on to here in any case, since a composite that has passed so far still fails half the candidates.
 constexpr int kLastWitness = 20;
 
 constexpr int kExtraRandomBits = 80;

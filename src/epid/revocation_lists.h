@@ -31,7 +31,6 @@ public:
 
 private:
     static constexpr int kHeadBytes = kBlobHeaderBytes + (OfOneGroup ? kGroupIdBytes : 0) + 2 * sizeof(uint32_t);
-    static constexpr int kIssuerSignatureBytes = 64;
 
     const uint8_t* blob_;
     Bytes group_id_;

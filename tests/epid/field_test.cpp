@@ -134,6 +134,24 @@ TEST(PrimeField, AgreesWithMachineIntegers)
     }
 }
 
+// Signer and verifier must hash a base name to the same point, whatever the prime's residue.
+TEST(PrimeField, TakesTheRootThatTonelliAndShanksGive)
+{
+    // The roots of 1², 2², ... 8².
+    const std::pair<Word, Words> cases[] = {{23, {1, 2, 3, 4, 18, 6, 16, 8}},
+                                            {29, {1, 27, 26, 25, 24, 23, 7, 8}},
+                                            {41, {1, 2, 38, 37, 36, 6, 34, 33}},
+                                            {97, {1, 95, 94, 93, 92, 91, 7, 89}},
+                                            {257, {1, 255, 254, 253, 252, 251, 250, 8}}};
+    for (const auto& [q, expected] : cases) {
+        const auto field = MakeField({q});
+        Words roots(8);
+        for (Word k = 1; k <= 8; ++k)
+            FqSqrtCore(Words{k * k % q}.data(), &roots[k - 1], field.get());
+        EXPECT_EQ(roots, expected) << q;
+    }
+}
+
 TEST(PrimeField, KeepsItsLawsAndFindsRootsForLargePrimes)
 {
     std::mt19937 generator(2);

@@ -231,13 +231,14 @@ protected:
 
     Owned<PFECPoint> G(Word k) { return Times({k}, verifier->params.g3, verifier->params.g3_curve); }
 
-    /// Proves against the signature of a signer with the private value `revoked`, and verifies that.
-    std::function<Status()> Prove(Word revoked)
+    /// Proves against the signature of a signer with the private value `revoked`, and answers the proof's verification.
+    /// A cheating signer sends `false_t` for T.
+    std::function<Status()> Prove(Word revoked, Word r_mu = 11, const PFECPoint* false_t = nullptr)
     {
-        constexpr Word f = 5, mu = 3, r_mu = 11, r_nu = 13, b = 2, bi = 7;
+        constexpr Word f = 5, mu = 3, r_nu = 13, b = 2, bi = 7;
         const Epid11Params& params = verifier->params;
         // With nu = −f·mu: T = mu·Ki + nu·Bi, R1 = r_mu·K + r_nu·B, R2 = r_mu·Ki + r_nu·Bi.
-        const auto t = G(mu * (revoked - f) * bi);
+        const auto t = false_t ? Times({1}, false_t, params.g3_curve) : G(mu * (revoked - f) * bi);
         ByteVector proof = Octets(t.get(), params.g3_curve);
         proof.resize(kProofBytes);
         EXPECT_EQ(Epid11NrProofChallenge(&params, G(b).get(), G(f * b).get(), G(bi).get(), G(revoked * bi).get(),
@@ -270,6 +271,29 @@ TEST_F(NonRevokedProof, HoldsForAllButTheRevokedSigner)
 {
     EXPECT_EQ(Prove(6)(), 0);
     EXPECT_EQ(Prove(5)(), -986);
+}
+
+TEST_F(NonRevokedProof, RefusesAPointOfSmallOrderInPlaceOfInfinity)
+{
+    if (verifier->params.h3 == 1) {
+        // G1's curve may have such points where G3's has none.
+        Scenario s = Scenario::Valid(false);
+        Patch(s.parameters, kP3, Slice(s.parameters, kP12, kCoeff0 - kP12));
+        Patch(s.parameters, kG3, Slice(s.parameters, kG1, kPointBytes));
+        ASSERT_EQ(s.Create(verifier), 0);
+    }
+    EXPECT_EQ(Prove(6)(), 0);
+
+    ECPField* const curve = verifier->params.g3_curve;
+    curve->cofactor = 1;
+    std::mt19937 generator(7);
+    const auto t = Make(curve);
+    // T drops out of the verifier's equation whenever its order divides the challenge, so a cheat need only try again.
+    for (Word r_mu = 1; r_mu <= 24; ++r_mu) {
+        FqEcSetPointRandom(t.get(), curve, SeededRandom, &generator);
+        FqEcMulPoint(t.get(), curve->order, curve->OrderLength(), t.get(), curve);
+        EXPECT_EQ(Prove(5, r_mu, t.get())(), -986);
+    }
 }
 
 TEST_F(NonRevokedProof, FailsCleanlyWhenAnAllocationFails)
