@@ -41,6 +41,8 @@ private:
         Require(index == 0 && iid == IID_ID3D11Texture2D, "not the back buffer's texture");
         D3D11_TEXTURE2D_DESC description{};
         description.BindFlags = D3D11_BIND_RENDER_TARGET;
+        if (description_.Flags & DXGI_SWAP_CHAIN_FLAG_HW_PROTECTED)
+            description.MiscFlags = D3D11_RESOURCE_MISC_HW_PROTECTED;
         Create<Texture>(out, device, description, back_);
         return S_OK;
     }

@@ -88,12 +88,15 @@ template <class Table>
 class View : public Com<View<Table>> {
 public:
     View(const Texture& texture, const char* name, const GUID& iid)
-        : Com<View>(texture.device), surface(texture.surface)
+        : Com<View>(texture.device),
+          surface(texture.surface),
+          hardware_protected(texture.description.MiscFlags & D3D11_RESOURCE_MISC_HW_PROTECTED)
     {
         this->template Expose<Table>(name, iid);
     }
 
     const std::shared_ptr<Surface> surface;
+    const bool hardware_protected;
 };
 
 /// The texture behind an argument that is to be drawn on.

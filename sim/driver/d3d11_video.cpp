@@ -281,7 +281,8 @@ HRESULT Context::VideoProcessorBlt(ID3D11VideoProcessor* processor, ID3D11VideoP
                                    UINT count, const D3D11_VIDEO_PROCESSOR_STREAM* streams)
 {
     Processor11& state = Sibling<Processor11>(processor);
-    Surface& target = *Sibling<OutputView>(view).surface;
+    const OutputView& output = Sibling<OutputView>(view);
+    Surface& target = *output.surface;
     Require(count <= kMaxStreams, "too many streams");
 
     const RECT area = state.target_area.value_or(target.Bounds());
@@ -291,6 +292,8 @@ HRESULT Context::VideoProcessorBlt(ID3D11VideoProcessor* processor, ID3D11VideoP
             continue;
         const Surface& source = *Sibling<InputView>(streams[i].pInputSurface).surface;
         Require(&source != &target, "an input is also the output");
+        Require(!source.secret || output.hardware_protected, "protected content in an unprotected texture",
+                E_ACCESSDENIED);
         const Processor11::Stream& stream = state.StreamAt(i);
         target.Draw(source, source.Bounds(), stream.destination.value_or(area), area, stream.alpha);
     }

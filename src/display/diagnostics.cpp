@@ -72,8 +72,11 @@ void OperationLog::Line(const char* format, const char* text) const
 
 HRESULT OperationLog::Check(HRESULT hr, const char* call) const
 {
-    if (FAILED(hr))
-        Report(hr, call);
+    if (FAILED(hr)) {
+        char where[kLongestName + 1] = {};
+        _snprintf(where, kLongestName, "%s::%s:%s:", ClassName(), operation_, call);
+        KivLumo::OutputDXErrorMsg(where, hr);
+    }
     return hr;
 }
 
@@ -84,13 +87,6 @@ HRESULT OperationLog::Explain(HRESULT hr, const char* format) const
         DebugPrintA(format, static_cast<unsigned>(hr));
     }
     return hr;
-}
-
-void OperationLog::Report(HRESULT hr, const char* call) const
-{
-    char where[kLongestName + 1] = {};
-    _snprintf(where, kLongestName, "%s::%s:%s:", ClassName(), operation_, call);
-    KivLumo::OutputDXErrorMsg(where, hr);
 }
 
 void OperationLog::WindowsCallFailed(const char* call) const

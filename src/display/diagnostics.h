@@ -45,10 +45,14 @@ public:
 
     /// Hands `hr` back, having reported a failure as that of the Direct3D method `call`.
     HRESULT Check(HRESULT hr, const char* call) const;
+    /// The same for a method that is to fill `objects`: a success that leaves one empty is `E_POINTER`.
+    template <class... Interfaces>
+    HRESULT Check(HRESULT hr, const char* call, const ComPtr<Interfaces>&... objects) const
+    {
+        return Check(Delivered(hr, objects...), call);
+    }
     /// Hands `hr` back, having reported a failure with the line `format`, which may hold one %x for it.
     HRESULT Explain(HRESULT hr, const char* format) const;
-    /// Reports `call` with `hr` whatever that is.
-    void Report(HRESULT hr, const char* call) const;
     /// Reports the thread's last error as the failure of the Windows function `call`.
     void WindowsCallFailed(const char* call) const;
 

@@ -85,12 +85,6 @@ Buffer PitchedLayout::Stage(const uint8_t* source, uint64_t total, uint32_t alig
     return buffer;
 }
 
-uint64_t RoundUp(uint64_t size, uint32_t alignment)
-{
-    alignment = std::max<uint32_t>(alignment, 1);
-    return (size + alignment - 1) / alignment * alignment;
-}
-
 HRESULT CopyVector(const DecryptionRequest& request, InitVector& vector)
 {
     if (!request.iv16)

@@ -57,9 +57,6 @@ private:
     uint32_t pitch_ = 0;
 };
 
-/// The next multiple of `alignment`, of which 0 counts as 1.
-uint64_t RoundUp(uint64_t size, uint32_t alignment);
-
 /// A copy of the request's vector, since a driver may count on in the one that it is given.
 using InitVector = std::array<uint8_t, DecryptionRequest::kIvBytes>;
 /// `E_POINTER` when the request has none.

@@ -19,7 +19,7 @@ bool IsHwDrmSupported()
     if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, Device11::kCreationFlags,
                                  Device11::kFeatureLevels.data(), Device11::kFeatureLevels.size(), D3D11_SDK_VERSION,
                                  device.GetAddressOf(), &level, nullptr)) ||
-        FAILED(device.As(&videoDevice)) || !videoDevice)
+        !device || FAILED(device.As(&videoDevice)) || !videoDevice)
         return false;
 
     constexpr UINT kNeeded = D3D11_CONTENT_PROTECTION_CAPS_HARDWARE | D3D11_CONTENT_PROTECTION_CAPS_DECRYPTION_BLT;

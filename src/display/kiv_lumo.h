@@ -117,7 +117,8 @@ public:
     /// Composes and shows the pad on Direct3D 9Ex; does nothing on Direct3D 11.
     virtual HRESULT DoVideoProcessorBltEx(const Rect* window, KivImgButton buttonSize) = 0;
     /// Composes and shows the pad on either path: the elements decrypted since `SetIndependentButtonMode`, the buttons
-    /// at `KivButtonPositions`. Fails when one of them could not be decrypted. A pad width of 0 means no background.
+    /// at `KivButtonPositions`. A pad width of 0 means no background. Fails when an element could not be decrypted;
+    /// a failure leaves the window blank, since the digits of an earlier pad no longer tell what a press means.
     virtual HRESULT DoVideoProcessorBltEx(const Rect* window, KivImgButton buttonSize, KivImgButton padSize) = 0;
 
     /// Marks the client rectangle `rect` as pressed, and takes the mark away. Both answer true when they FAIL.

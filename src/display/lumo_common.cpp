@@ -258,6 +258,15 @@ HRESULT KivLumoCommon::RefreshBackground(const Rect* rect, COLORREF color, bool 
     return scope.Exit(lastHResult_ = hr);
 }
 
+HRESULT KivLumoCommon::BlankIfFailed(HRESULT hr)
+{
+    if (FAILED(hr)) {
+        PresentBackground(nullptr, window_.backgroundColor());
+        lastHResult_ = hr;
+    }
+    return hr;
+}
+
 void KivLumoCommon::TraceDisplayVideo(const Scope& scope, IDirect3DSurface9* surface, const Rect* imageRect,
                                       bool scaleToFit, bool drawBackground, uint32_t flags) const
 {

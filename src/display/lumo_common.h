@@ -41,6 +41,9 @@ protected:
     /// False once an element of the pad in the making has failed to decrypt.
     bool padIntact() const { return padIntact_; }
 
+    /// Hands `hr` back. After a failure the window shows its bare background, and `hr` is the last result.
+    HRESULT BlankIfFailed(HRESULT hr);
+
     void TraceDisplayVideo(const trace::Scope& scope, IDirect3DSurface9* surface, const Rect* imageRect,
                            bool scaleToFit, bool drawBackground, uint32_t flags) const;
 

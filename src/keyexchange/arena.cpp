@@ -1,6 +1,8 @@
 // The arena that holds everything taken from one certificate.
 #include "keyexchange/arena.h"
 
+#include "support/buffer.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -11,11 +13,6 @@ namespace {
 constexpr uint64_t kSmallestBlock = 512;
 
 // Sizes are worked out in 64 bits, from operands of 32, so that none wraps.
-uint64_t RoundUp(uint64_t value, uint32_t alignment)
-{
-    return alignment > 1 ? (value + alignment - 1) / alignment * alignment : value;
-}
-
 void* TakeFromBlock(X509Arena* block, uint64_t size, uint32_t alignment)
 {
     const uint64_t offset = RoundUp(block->used, alignment);

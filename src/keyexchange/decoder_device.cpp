@@ -68,9 +68,9 @@ HRESULT LumoDecoderDevice::Initialize(IDirect3DDevice9* device)
 
 HRESULT LumoDecoderDevice::MakeDecoder(IDirect3DDevice9* device)
 {
-    HRESULT hr = DXVA2CreateVideoService(device, IID_IDirectXVideoDecoderService, &service_);
+    HRESULT hr = Delivered(DXVA2CreateVideoService(device, IID_IDirectXVideoDecoderService, &service_), service_);
     if (SUCCEEDED(hr))
-        hr = service_ ? FindVelorDecoder(service_.Get()) : E_FAIL;
+        hr = FindVelorDecoder(service_.Get());
     if (FAILED(hr))
         return hr;
 
@@ -82,12 +82,15 @@ HRESULT LumoDecoderDevice::MakeDecoder(IDirect3DDevice9* device)
     if (FAILED(hr))
         return hr;
 
-    hr = service_->CreateSurface(kRenderTargetSide, kRenderTargetSide, 0, kRenderTargetFormat, D3DPOOL_DEFAULT, 0,
-                                 DXVA2_VideoDecoderRenderTarget, surface_.GetAddressOf(), nullptr);
+    hr =
+        Delivered(service_->CreateSurface(kRenderTargetSide, kRenderTargetSide, 0, kRenderTargetFormat, D3DPOOL_DEFAULT,
+                                          0, DXVA2_VideoDecoderRenderTarget, surface_.GetAddressOf(), nullptr),
+                  surface_);
     if (FAILED(hr))
         return hr;
-    return service_->CreateVideoDecoder(kVelorDecoderGuid, &description, configurations.Get(), surface_.GetAddressOf(),
-                                        1, decoder_.GetAddressOf());
+    return Delivered(service_->CreateVideoDecoder(kVelorDecoderGuid, &description, configurations.Get(),
+                                                  surface_.GetAddressOf(), 1, decoder_.GetAddressOf()),
+                     decoder_);
 }
 
 HRESULT LumoDecoderDevice::ExecuteFunction(uint32_t function, void* input, uint32_t inputSize, void* output,

@@ -8,6 +8,12 @@
 
 namespace kiv {
 
+/// The next multiple of `alignment`, of which 0 counts as 1. A size of 32 bits cannot wrap.
+constexpr uint64_t RoundUp(uint64_t size, uint32_t alignment)
+{
+    return alignment > 1 ? (size + alignment - 1) / alignment * alignment : size;
+}
+
 /// Move-only; false when it holds no block. The factories take a 64-bit size so that callers can compute it wide:
 /// one that no object can have fails like any other allocation. A size of 0 gives a valid, empty block.
 class Buffer {

@@ -25,6 +25,9 @@ using D3DENCRYPTED_BLOCK_INFO = D3D11_ENCRYPTED_BLOCK_INFO;
 using D3DAUTHENTICATEDCHANNEL_CONFIGURE_OUTPUT = D3D11_AUTHENTICATED_CONFIGURE_OUTPUT;
 using D3DAUTHENTICATEDCHANNEL_QUERYDEVICEHANDLE_OUTPUT = D3D11_AUTHENTICATED_QUERY_DEVICE_HANDLE_OUTPUT;
 
+static_assert(sizeof(D3DCONTENTPROTECTIONCAPS) == 36 && sizeof(D3DADAPTER_IDENTIFIER9) == 1100);
+static_assert(sizeof(D3DDISPLAYMODEEX) == 24 && sizeof(D3DOVERLAYCAPS) == 12 && sizeof(DXGI_SWAP_CHAIN_DESC) == 60);
+
 // clang-format off
 inline constexpr GUID D3D11_DECODER_PROFILE_MPEG2_VLD =
     {0xee27417f, 0x5e28, 0x4e65, {0xbe, 0xea, 0x1d, 0x26, 0xb5, 0x08, 0xad, 0xc9}};
@@ -126,8 +129,4 @@ inline constexpr GUID IID_IDirect3DCryptoSession9 =
     {0xfa0ab799, 0x7a9c, 0x48ca, {0x8c, 0x5b, 0x23, 0x7e, 0x71, 0xa5, 0x44, 0x34}};
 __CRT_UUID_DECL(IDirect3DCryptoSession9,
     0xfa0ab799, 0x7a9c, 0x48ca, 0x8c, 0x5b, 0x23, 0x7e, 0x71, 0xa5, 0x44, 0x34)
-
-/// `DXVA2_VideoProcProgressiveDevice`, which <dxva2api.h> declares and no library of the toolchain defines.
-inline constexpr GUID kVideoProcProgressiveDevice =
-    {0x5a54a0c9, 0xc7ec, 0x4bd9, {0x8e, 0xde, 0xf3, 0xc7, 0x5d, 0xc4, 0x39, 0x3b}};
 // clang-format on

@@ -85,6 +85,13 @@ using UniqueLocal = Owner<Element*, closer::LocalBlock>;
 template <class Element>
 using UniqueTaskMemory = Owner<Element*, closer::TaskBlock>;
 
+/// `hr`, or `E_POINTER` when the call that was to fill `objects` claims success and has left one empty.
+template <class... Interfaces>
+HRESULT Delivered(HRESULT hr, const ComPtr<Interfaces>&... objects)
+{
+    return SUCCEEDED(hr) && (... || !objects) ? E_POINTER : hr;
+}
+
 /// `GetProcAddress` with the function's own type.
 template <class Function>
 Function* FindExport(HMODULE module, const char* name)

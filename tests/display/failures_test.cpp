@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include <algorithm>
+#include <set>
 
 namespace kiv::test {
 namespace {
@@ -66,10 +67,15 @@ protected:
                 EXPECT_EQ(window.Capture(), *step.picture);
             }
         }
+        Close();
+        return done;
+    }
+
+    void Close()
+    {
         object_.reset();
         target.reset();
         EXPECT_EQ(display->CloseSession(true), S_OK);
-        return done;
     }
 
 private:
@@ -151,6 +157,38 @@ TEST_P(Failures, OfAnyDriverCallAreReportedLeakNothingAndSpareTheNextSession)
         EXPECT_EQ(driver::Violations(), std::vector<std::string>{});
     }
     Run(steps);
+}
+
+TEST_P(Failures, AreSeenInCallsThatClaimSuccessAndDeliverNoObject)
+{
+    const auto loadAndRun = [this, steps = WholeSession()] {
+        Unload();
+        display = KivLumo::GetKivLumo(On11() ? 0 : KIV_INIT_DIRECT3D9, false, false, true);
+        const bool shown = display->GetDXVersion() == GetParam() && display->InitGfx(&caps, 0, true) == KIV_S_SUCCESS &&
+                           caps.Has(KivCaps::MonitorConnected) &&
+                           std::all_of(steps.begin(), steps.end(), [](const Step& step) { return step.run() == S_OK; });
+        Close();
+        return shown;
+    };
+    ASSERT_TRUE(loadAndRun());
+    const std::vector<std::string> calls = driver::FailableCalls();
+
+    // The same call between the same neighbours comes from the same place in the code.
+    std::set<std::string> tried;
+    for (unsigned nth = 1; nth < calls.size(); ++nth) {
+        const std::string& call = calls[nth - 1];
+        if (!IsAnyOf(call, {"Create", "QueryInterface", "::Enum", "Buffer"}) ||
+            !tried.insert((nth > 1 ? calls[nth - 2] : "") + call + calls[nth]).second)
+            continue;
+        SCOPED_TRACE(std::to_string(nth) + ": " + call);
+        driver::Reset();
+        driver::FailNthCall(nth, S_OK);
+        if (loadAndRun()) {
+            EXPECT_TRUE(IsAnyOf(call, {"CreateTexture2D"})) << "only a texture is made again";
+        }
+        EXPECT_EQ(driver::FailedCalls(), std::vector{call});
+        EXPECT_EQ(driver::Violations(), std::vector<std::string>{});
+    }
 }
 
 TEST_P(Failures, OfAnyDriverCallWhileLoadingFindNoAdapterOrAreReported)

@@ -93,6 +93,14 @@ TEST_P(Pictures, AppearWhateverTheDeviceAsksOfTheirLayout)
         EXPECT_EQ(window.Capture(), PictureOf({}));
     }
 
+    // A processor that claims endless rate conversions, and describes none.
+    Start();
+    driver::CorruptAnswer("ID3D11VideoProcessorEnumerator::GetVideoProcessorCaps",
+                          offsetof(D3D11_VIDEO_PROCESSOR_CAPS, RateConversionCapsCount) + 3);
+    driver::FailCall("GetVideoProcessorRateConversionCaps");
+    EXPECT_EQ(Show(EncryptedPicture(Sample()).request), S_OK);
+    driver::ClearTrouble();
+
     // Direct3D 9Ex pads what does not fill its last block; Direct3D 11 refuses it.
     Start({.block_alignment = 4096});
     EXPECT_EQ(Show(EncryptedPicture(Sample()).request), On11() ? E_FAIL : S_OK);
@@ -226,8 +234,11 @@ TEST_P(Pictures, OfAnEarlierPadDoNotStandInForOneThatFailed)
     ASSERT_EQ(ShowPad(), S_OK);
     driver::FailCall(On11() ? "Map" : "LockRect", E_ABORT, 5);
     EXPECT_EQ(ShowPad(), E_ABORT);
+    EXPECT_TRUE(FAILED(display->GetLastHResult()));
+    EXPECT_EQ(window.Capture(), Backdrop());
     EXPECT_TRUE(FAILED(display->DisplayVideo(nullptr, &kClient, false, true, 0)));
     EXPECT_TRUE(display->EraseClickEffect(nullptr));
+    EXPECT_EQ(window.Capture(), Backdrop());
 }
 
 TEST_P(Pictures, FailWhenNoVideoProcessorCanDrawThem)

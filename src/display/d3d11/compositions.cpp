@@ -4,8 +4,6 @@
 #include "display/pad.h"
 #include "image/layout.h"
 
-#include <memory>
-
 namespace kiv {
 
 using namespace trace;
@@ -20,7 +18,7 @@ HRESULT Clear(const Device11& d3d, ID3D11Texture2D* texture, COLORREF color, con
 {
     ComPtr<ID3D11RenderTargetView> view;
     const HRESULT hr = d3d.device->CreateRenderTargetView(texture, nullptr, view.GetAddressOf());
-    RETURN_IF_FAILED(log.Check(SUCCEEDED(hr) && !view ? E_POINTER : hr, "tempRenderTargetView"));
+    RETURN_IF_FAILED(log.Check(hr, "tempRenderTargetView", view));
     d3d.context->ClearRenderTargetView(view.Get(), FloatColor(color).data());
     return S_OK;
 }
@@ -90,10 +88,11 @@ HRESULT PadComposition::Prepare(const Device11& d3d, const PadElements& elements
 
     ComPtr<ID3D11Texture2D> background;
     ComPtr<ID3D11Texture2D> intermediate;
-    for (ComPtr<ID3D11Texture2D>* texture : {std::addressof(background), std::addressof(intermediate)}) {
-        RETURN_IF_FAILED(log.Check(d3d.CreateWorkTexture(layout.window, D3D11_BIND_RENDER_TARGET, nullptr, *texture),
-                                   "CreateTexture2D"));
-    }
+    RETURN_IF_FAILED(log.Check(d3d.CreateWorkTexture(layout.window, D3D11_BIND_RENDER_TARGET, nullptr, background),
+                               "CreateTexture2D"));
+    // It will hold five of the decrypted buttons, so it is as closed to the CPU as they are.
+    RETURN_IF_FAILED(
+        log.Check(d3d.CreateProtectedTexture(layout.window, kAlphaFormat, intermediate), "CreateTexture2D"));
     RETURN_IF_FAILED(Clear(d3d, background.Get(), layout.background, log));
 
     if (layout.pad.width != 0 && elements.background) {

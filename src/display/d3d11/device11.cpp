@@ -43,12 +43,17 @@ D3D11_TEXTURE2D_DESC DescribeStaging(PixelSize size)
     return DescribeTexture(size, kImageFormat, D3D11_USAGE_STAGING, 0, kCpuAccess);
 }
 
+HRESULT MakeTexture(ID3D11Device& device, const D3D11_TEXTURE2D_DESC& description, const D3D11_SUBRESOURCE_DATA* pixels,
+                    ComPtr<ID3D11Texture2D>& texture)
+{
+    return Delivered(device.CreateTexture2D(&description, pixels, texture.ReleaseAndGetAddressOf()), texture);
+}
+
 /// Learns the driver's pitch from a staging texture like the one that is to carry the rows.
 HRESULT ProbeLayout(ID3D11Device& device, PixelSize size, PitchedLayout& layout, const OperationLog& log)
 {
-    const D3D11_TEXTURE2D_DESC staging = DescribeStaging(size);
     ComPtr<ID3D11Texture2D> probe;
-    RETURN_IF_FAILED(log.Check(device.CreateTexture2D(&staging, nullptr, probe.GetAddressOf()), "CreateTexture2D2"));
+    RETURN_IF_FAILED(log.Check(MakeTexture(device, DescribeStaging(size), nullptr, probe), "CreateTexture2D2"));
     uint32_t pitch = size.RowBytes();
     RETURN_IF_FAILED(GetStride(probe.Get(), &pitch));
     return PitchedLayout::Make(size, pitch, layout);
@@ -58,7 +63,8 @@ HRESULT ReadPitch(ID3D11Texture2D& texture, uint32_t& pitch)
 {
     const OperationLog log(Direct3D::V11, "GetStride");
     ComPtr<IDXGISurface> surface;
-    RETURN_IF_FAILED(log.Check(texture.QueryInterface(IID_PPV_ARGS(surface.GetAddressOf())), "QueryInterface"));
+    RETURN_IF_FAILED(
+        log.Check(texture.QueryInterface(IID_PPV_ARGS(surface.GetAddressOf())), "QueryInterface", surface));
     DXGI_MAPPED_RECT mapped = {};
     RETURN_IF_FAILED(log.Check(surface->Map(&mapped, DXGI_MAP_READ), "Map"));
     pitch = static_cast<uint32_t>(mapped.Pitch);
@@ -96,7 +102,7 @@ HRESULT Device11::Create(HWND window, PixelSize size, const OperationLog& log)
                                       kFeatureLevels.size(), D3D11_SDK_VERSION, &wanted,
                                       swapChain.ReleaseAndGetAddressOf(), device.ReleaseAndGetAddressOf(), &level,
                                       context.ReleaseAndGetAddressOf()),
-        "D3D11CreateDeviceAndSwapChain"));
+        "D3D11CreateDeviceAndSwapChain", swapChain, device, context));
 
     // A swap chain that has quietly lost its protection must not get a picture.
     DXGI_SWAP_CHAIN_DESC made = {};
@@ -105,9 +111,9 @@ HRESULT Device11::Create(HWND window, PixelSize size, const OperationLog& log)
     if (std::memcmp(&made, &wanted, sizeof made) != 0)
         return log.Explain(E_FAIL, "The SwapChain that was created does not match target config.");
 
-    RETURN_IF_FAILED(log.Check(device.As(&videoDevice), "QueryInterface1"));
-    RETURN_IF_FAILED(log.Check(context.As(&videoContext), "QueryInterface2"));
-    return log.Check(context.As(&videoContext1), "QueryInterface2");
+    RETURN_IF_FAILED(log.Check(device.As(&videoDevice), "QueryInterface1", videoDevice));
+    RETURN_IF_FAILED(log.Check(context.As(&videoContext), "QueryInterface2", videoContext));
+    return log.Check(context.As(&videoContext1), "QueryInterface2", videoContext1);
 }
 
 void Device11::Release()
@@ -123,19 +129,17 @@ void Device11::Release()
 HRESULT Device11::GetBackBuffer(ComPtr<ID3D11Texture2D>& texture) const
 {
     texture.Reset();
-    HRESULT hr = swapChain ? swapChain->GetBuffer(0, IID_PPV_ARGS(texture.GetAddressOf())) : E_UNEXPECTED;
-    if (SUCCEEDED(hr) && !texture)
-        hr = E_POINTER;
-    return OperationLog(Direct3D::V11, "GetBackBuffer").Check(hr, "GetBuffer");
+    const HRESULT hr = swapChain ? swapChain->GetBuffer(0, IID_PPV_ARGS(texture.GetAddressOf())) : E_UNEXPECTED;
+    return OperationLog(Direct3D::V11, "GetBackBuffer").Check(hr, "GetBuffer", texture);
 }
 
 HRESULT Device11::GetRenderTarget()
 {
     RETURN_IF_FAILED(GetBackBuffer(backBuffer));
-    HRESULT hr = device->CreateRenderTargetView(backBuffer.Get(), nullptr, renderTargetView.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr) && !renderTargetView)
-        hr = E_POINTER;
-    RETURN_IF_FAILED(OperationLog(Direct3D::V11, "GetRenderTarget").Check(hr, "CreateRenderTargetView"));
+    const HRESULT hr =
+        device->CreateRenderTargetView(backBuffer.Get(), nullptr, renderTargetView.ReleaseAndGetAddressOf());
+    RETURN_IF_FAILED(
+        OperationLog(Direct3D::V11, "GetRenderTarget").Check(hr, "CreateRenderTargetView", renderTargetView));
     context->OMSetRenderTargets(1, renderTargetView.GetAddressOf(), nullptr);
     return S_OK;
 }
@@ -152,10 +156,8 @@ HRESULT Device11::Decrypt(const DecryptionRequest& request, PixelSize size, ComP
 {
     if (!renderTargetView)
         return E_UNEXPECTED;
-    const D3D11_TEXTURE2D_DESC shielded = DescribeTexture(
-        size, kImageFormat, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, D3D11_RESOURCE_MISC_HW_PROTECTED);
     ComPtr<ID3D11Texture2D> target;
-    RETURN_IF_FAILED(log.Check(device->CreateTexture2D(&shielded, nullptr, target.GetAddressOf()), "CreateTexture2D1"));
+    RETURN_IF_FAILED(log.Check(CreateProtectedTexture(size, kImageFormat, target), "CreateTexture2D1"));
 
     PitchedLayout layout;
     RETURN_IF_FAILED(ProbeLayout(*device.Get(), size, layout, log));
@@ -168,10 +170,9 @@ HRESULT Device11::Decrypt(const DecryptionRequest& request, PixelSize size, ComP
     const Buffer rows = layout.Stage(request.source.data(), layout.bytes(), alignment);
     if (!rows)
         return E_OUTOFMEMORY;
-    const D3D11_TEXTURE2D_DESC staging = DescribeStaging(size);
     const D3D11_SUBRESOURCE_DATA data = {rows.data(), layout.pitch(), layout.bytes()};
     ComPtr<ID3D11Texture2D> source;
-    RETURN_IF_FAILED(log.Check(device->CreateTexture2D(&staging, &data, source.GetAddressOf()), "CreateTexture2D3"));
+    RETURN_IF_FAILED(log.Check(MakeTexture(*device.Get(), DescribeStaging(size), &data, source), "CreateTexture2D3"));
 
     InitVector vector;
     RETURN_IF_FAILED(CopyVector(request, vector));
@@ -182,14 +183,21 @@ HRESULT Device11::Decrypt(const DecryptionRequest& request, PixelSize size, ComP
     return S_OK;
 }
 
+HRESULT Device11::CreateProtectedTexture(PixelSize size, DXGI_FORMAT format, ComPtr<ID3D11Texture2D>& texture) const
+{
+    const D3D11_TEXTURE2D_DESC description = DescribeTexture(
+        size, format, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, D3D11_RESOURCE_MISC_HW_PROTECTED);
+    return MakeTexture(*device.Get(), description, nullptr, texture);
+}
+
 HRESULT Device11::CreateWorkTexture(PixelSize size, UINT bindFlags, const D3D11_SUBRESOURCE_DATA* pixels,
                                     ComPtr<ID3D11Texture2D>& texture) const
 {
     D3D11_TEXTURE2D_DESC description = DescribeTexture(size, kAlphaFormat, D3D11_USAGE_DEFAULT, bindFlags, kCpuAccess);
-    if (SUCCEEDED(device->CreateTexture2D(&description, pixels, texture.ReleaseAndGetAddressOf())))
+    if (SUCCEEDED(MakeTexture(*device.Get(), description, pixels, texture)))
         return S_OK;
     description.CPUAccessFlags = 0;
-    return device->CreateTexture2D(&description, pixels, texture.ReleaseAndGetAddressOf());
+    return MakeTexture(*device.Get(), description, pixels, texture);
 }
 
 HRESULT Device11::CreatePlain2DTexture(PixelSize size, COLORREF color, ComPtr<ID3D11Texture2D>& texture) const

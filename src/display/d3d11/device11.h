@@ -41,6 +41,8 @@ struct Device11 {
     HRESULT Decrypt(const DecryptionRequest& request, PixelSize size, ComPtr<ID3D11Texture2D>& decrypted,
                     const OperationLog& log, const trace::Scope* scope) const;
 
+    /// A render target that cannot be read back.
+    HRESULT CreateProtectedTexture(PixelSize size, DXGI_FORMAT format, ComPtr<ID3D11Texture2D>& texture) const;
     /// A texture of `kAlphaFormat` in video memory; with CPU access only where the device allows that.
     HRESULT CreateWorkTexture(PixelSize size, UINT bindFlags, const D3D11_SUBRESOURCE_DATA* pixels,
                               ComPtr<ID3D11Texture2D>& texture) const;

@@ -85,9 +85,7 @@ HRESULT KivLumoDX11::Show(Composition composition)
     picture_ = std::move(composition);
     const HRESULT hr = Redraw(nullptr);
     // The caller keeps no image after a failure, so nobody would take away what one buffer may already hold.
-    if (FAILED(hr))
-        PresentBackground(nullptr, window().backgroundColor());
-    return hr;
+    return BlankIfFailed(hr);
 }
 
 HRESULT KivLumoDX11::DoDecryptionBlt(RenderTarget& renderTarget, const DecryptionRequest& request)
@@ -145,12 +143,12 @@ HRESULT KivLumoDX11::DoVideoProcessorBltEx(const Rect* windowRect, KivImgButton 
 {
     if (!windowRect)
         return E_INVALIDARG;
-    if (!d3d_.renderTargetView || !padIntact())
+    if (!d3d_.renderTargetView)
         return E_UNEXPECTED;
 
+    const PadComposition::Layout layout = {PixelSize::Of(*windowRect), buttonSize, padSize, window().backgroundColor()};
     PadComposition pad;
-    RETURN_IF_FAILED(
-        pad.Prepare(d3d_, padElements_, {PixelSize::Of(*windowRect), buttonSize, padSize, window().backgroundColor()}));
+    RETURN_IF_FAILED(BlankIfFailed(padIntact() ? pad.Prepare(d3d_, padElements_, layout) : E_UNEXPECTED));
     return OperationLog(Direct3D::V11, "DoVideoProcessorBltEx").Explain(Show(std::move(pad)), "DisplayVideo failed!");
 }
 

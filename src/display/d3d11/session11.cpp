@@ -13,7 +13,7 @@ namespace {
 void WalkOutputs(IDXGIAdapter& adapter, UINT index, AdapterWalk& walk, HRESULT& hr)
 {
     ComPtr<IDXGIOutput> output;
-    for (UINT i = 0; SUCCEEDED(adapter.EnumOutputs(i, output.ReleaseAndGetAddressOf())); ++i) {
+    for (UINT i = 0; SUCCEEDED(adapter.EnumOutputs(i, output.ReleaseAndGetAddressOf())) && output; ++i) {
         DXGI_OUTPUT_DESC screen = {};
         hr = walk.log().Check(output->GetDesc(&screen), "GetDesc");
         if (FAILED(hr) || !screen.Monitor)
@@ -37,16 +37,19 @@ HRESULT KivLumoDX11::InitGfxService(KivCaps* caps, bool /*useD3dOverlay*/)
 // A factory lists the adapters as they were when it was made, so each walk has its own.
 HRESULT KivLumoDX11::BeginWalk()
 {
-    return CreateDXGIFactory(IID_PPV_ARGS(factory_.ReleaseAndGetAddressOf()));
+    return Delivered(CreateDXGIFactory(IID_PPV_ARGS(factory_.ReleaseAndGetAddressOf())), factory_);
 }
 
 HRESULT KivLumoDX11::WalkAdapters(AdapterWalk& walk)
 {
     const ComPtr<IDXGIFactory> factory = std::move(factory_);
-    ComPtr<IDXGIAdapter> adapter;
     HRESULT hr = S_OK;
-    for (UINT i = 0; !walk.HasMonitor() && SUCCEEDED(factory->EnumAdapters(i, adapter.ReleaseAndGetAddressOf())); ++i)
+    for (UINT i = 0; !walk.HasMonitor(); ++i) {
+        ComPtr<IDXGIAdapter> adapter;
+        if (FAILED(factory->EnumAdapters(i, adapter.GetAddressOf())) || !adapter)
+            break;
         WalkOutputs(*adapter.Get(), i, walk, hr);
+    }
     return hr;
 }
 
@@ -81,7 +84,7 @@ HRESULT KivLumoDX11::MakeCryptoSession(HANDLE& handle, const OperationLog& log)
     RETURN_IF_FAILED(log.Check(
         d3d_.videoDevice->CreateCryptoSession(&kVelorCryptoTypeD3D11, &D3D11_DECODER_PROFILE_MPEG2_VLD,
                                               &kVelorCryptoTypeD3D11, d3d_.cryptoSession.ReleaseAndGetAddressOf()),
-        "CreateCryptoSession"));
+        "CreateCryptoSession", d3d_.cryptoSession));
     d3d_.cryptoSession->GetCryptoSessionHandle(&handle);
     if (!handle)
         return log.Explain(E_POINTER, "Error: DX11 GetCryptoSessionHandle: nullptr!\n");

@@ -1,6 +1,8 @@
 // A Direct3D 11 video processor.
 #include "display/d3d11/video_processor.h"
 
+#include <algorithm>
+
 namespace kiv {
 
 HRESULT VideoProcessor::Create(const Device11& d3d, PixelSize size, const OperationLog& log)
@@ -14,7 +16,7 @@ HRESULT VideoProcessor::Create(const Device11& d3d, PixelSize size, const Operat
     content.InputHeight = content.OutputHeight = size.height;
     content.Usage = D3D11_VIDEO_USAGE_PLAYBACK_NORMAL;
     RETURN_IF_FAILED(log.Check(device_->CreateVideoProcessorEnumerator(&content, enumerator_.ReleaseAndGetAddressOf()),
-                               "CreateVideoProcessorEnumerator"));
+                               "CreateVideoProcessorEnumerator", enumerator_));
 
     UINT support = 0;
     HRESULT hr = enumerator_->CheckVideoProcessorFormat(kImageFormat, &support);
@@ -27,12 +29,14 @@ HRESULT VideoProcessor::Create(const Device11& d3d, PixelSize size, const Operat
     const UINT rateConversion = ChooseRateConversion(caps.RateConversionCapsCount, log);
     return log.Check(
         device_->CreateVideoProcessor(enumerator_.Get(), rateConversion, processor_.ReleaseAndGetAddressOf()),
-        "CreateVideoProcessor");
+        "CreateVideoProcessor", processor_);
 }
 
 UINT VideoProcessor::ChooseRateConversion(UINT count, const OperationLog& log) const
 {
-    for (UINT index = 0; index < count; ++index) {
+    // Drivers have a handful. The search goes on after a failure, so a wild count would keep it going for hours.
+    constexpr UINT kMostConversions = 64;
+    for (UINT index = 0; index < std::min(count, kMostConversions); ++index) {
         D3D11_VIDEO_PROCESSOR_RATE_CONVERSION_CAPS caps = {};
         const HRESULT hr = enumerator_->GetVideoProcessorRateConversionCaps(index, &caps);
         if (SUCCEEDED(log.Check(hr, "GetVideoProcessorRateConversionCaps")) &&
@@ -46,16 +50,18 @@ HRESULT VideoProcessor::MakeInput(ID3D11Texture2D* texture, InputView& view) con
 {
     D3D11_VIDEO_PROCESSOR_INPUT_VIEW_DESC description = {};
     description.ViewDimension = D3D11_VPIV_DIMENSION_TEXTURE2D;
-    return device_->CreateVideoProcessorInputView(texture, enumerator_.Get(), &description,
-                                                  view.ReleaseAndGetAddressOf());
+    return Delivered(
+        device_->CreateVideoProcessorInputView(texture, enumerator_.Get(), &description, view.ReleaseAndGetAddressOf()),
+        view);
 }
 
 HRESULT VideoProcessor::MakeOutput(ID3D11Texture2D* texture, OutputView& view) const
 {
     D3D11_VIDEO_PROCESSOR_OUTPUT_VIEW_DESC description = {};
     description.ViewDimension = D3D11_VPOV_DIMENSION_TEXTURE2D;
-    return device_->CreateVideoProcessorOutputView(texture, enumerator_.Get(), &description,
-                                                   view.ReleaseAndGetAddressOf());
+    return Delivered(device_->CreateVideoProcessorOutputView(texture, enumerator_.Get(), &description,
+                                                             view.ReleaseAndGetAddressOf()),
+                     view);
 }
 
 void VideoProcessor::SetTarget(const Rect& rect) const

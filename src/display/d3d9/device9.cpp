@@ -16,7 +16,7 @@ HRESULT MakeTarget(const Device9& d3d, PixelSize size, DWORD usage, Surface9& ta
         return E_UNEXPECTED;
     return log.Check(d3d.device->CreateOffscreenPlainSurfaceEx(size.width, size.height, kSurfaceFormat, D3DPOOL_DEFAULT,
                                                                target.ReleaseAndGetAddressOf(), nullptr, usage),
-                     "CreateOffscreenPlainSurfaceEx1");
+                     "CreateOffscreenPlainSurfaceEx1", target);
 }
 
 /// Encrypted bytes, and the system-memory surface through which the driver reads them where they lie.
@@ -33,7 +33,7 @@ public:
         return log.Check(d3d.device->CreateOffscreenPlainSurfaceEx(size.width, size.height, kSurfaceFormat,
                                                                    D3DPOOL_SYSTEMMEM, surface_.GetAddressOf(), &memory,
                                                                    0),
-                         "CreateOffscreenPlainSurfaceEx2");
+                         "CreateOffscreenPlainSurfaceEx2", surface_);
     }
 
     IDirect3DSurface9* surface() const { return surface_.Get(); }
@@ -101,14 +101,14 @@ HRESULT Device9::Create(IDirect3D9Ex& direct3D, UINT adapter, HWND window, Pixel
     constexpr DWORD kBehaviour = D3DCREATE_FPU_PRESERVE | D3DCREATE_SOFTWARE_VERTEXPROCESSING;
     RETURN_IF_FAILED(log.Check(direct3D.CreateDeviceEx(adapter, D3DDEVTYPE_HAL, nullptr, kBehaviour, &chain, nullptr,
                                                        device.ReleaseAndGetAddressOf()),
-                               "CreateDeviceEx"));
-    return log.Check(device.As(&videoDevice), "QueryInterface");
+                               "CreateDeviceEx", device));
+    return log.Check(device.As(&videoDevice), "QueryInterface", videoDevice);
 }
 
 HRESULT Device9::GetBackBuffer(Surface9& surface) const
 {
     const HRESULT hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, surface.ReleaseAndGetAddressOf());
-    return OperationLog(Direct3D::V9Ex, "GetBackBuffer").Check(hr, "GetBackBuffer");
+    return OperationLog(Direct3D::V9Ex, "GetBackBuffer").Check(hr, "GetBackBuffer", surface);
 }
 
 HRESULT Device9::FillColor(IDirect3DSurface9* surface, const Rect* rect, D3DCOLOR color) const

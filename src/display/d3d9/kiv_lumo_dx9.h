@@ -52,6 +52,7 @@ private:
     HRESULT PresentBackground(const Rect* rect, COLORREF color) override;
     HRESULT DecryptPadElement(const DecryptionRequest& request, int32_t element) override;
     void ForgetPadElements() override;
+    HRESULT ShowPad(KivImgButton buttonSize);
     /// Draws what `DisplayVideo` is to present.
     HRESULT DrawPicture(IDirect3DSurface9* surface, const Rect* imageRect, bool scaleToFit, bool drawBackground,
                         const trace::Scope& scope, const OperationLog& log);

@@ -3,33 +3,22 @@
 
 #include "display/pad.h"
 
-#include <objbase.h>
-
 #include <algorithm>
 
 namespace kiv {
 namespace {
-
-void FreeTaskMemory(void* block)
-{
-    CoTaskMemFree(block);
-}
-
-/// A list that the service allocated.
-template <class Element>
-using TaskList = Owner<Element*, FreeTaskMemory>;
 
 /// The service's first processor for video like `video`, provided that it can draw into our surfaces.
 HRESULT ChooseProcessor(IDirectXVideoProcessorService& service, const DXVA2_VideoDesc& video, GUID& chosen,
                         const OperationLog& log)
 {
     UINT count = 0;
-    TaskList<GUID> guids;
+    UniqueTaskMemory<GUID> guids;
     const HRESULT hr = service.GetVideoProcessorDeviceGuids(&video, &count, guids.Put());
     RETURN_IF_FAILED(log.Check(SUCCEEDED(hr) && (!guids || count == 0) ? E_FAIL : hr, "GetVideoProcessorDeviceGuids"));
     chosen = *guids.Get();
 
-    TaskList<D3DFORMAT> formats;
+    UniqueTaskMemory<D3DFORMAT> formats;
     RETURN_IF_FAILED(log.Check(service.GetVideoProcessorRenderTargets(chosen, &video, &count, formats.Put()),
                                "GetVideoProcessorRenderTargets"));
     const bool supported = formats && std::count(formats.Get(), formats.Get() + count, kSurfaceFormat) > 0;
@@ -51,14 +40,14 @@ HRESULT MakeProcessor(IDirectXVideoProcessorService& service, PixelSize size, Co
                                "GetVideoProcessorCaps failed :"));
     return log.Check(
         service.CreateVideoProcessor(guid, &video, kSurfaceFormat, KIV_PAD_BUTTONS, processor.GetAddressOf()),
-        "CreateVideoProcessor failed :");
+        "CreateVideoProcessor failed :", processor);
 }
 
 HRESULT MakeSurface(IDirectXVideoProcessorService& service, PixelSize size, Surface9& surface, const OperationLog& log)
 {
     return log.Check(service.CreateSurface(size.width, size.height, 0, kSurfaceFormat, D3DPOOL_DEFAULT, 0,
                                            DXVA2_VideoProcessorRenderTarget, surface.GetAddressOf(), nullptr),
-                     "CreateSurface");
+                     "CreateSurface", surface);
 }
 
 DXVA2_VideoSample OpaqueSample(const Surface9& surface, DXVA2_SampleFormat format, const Rect& destination)
@@ -107,7 +96,7 @@ HRESULT ComposePad(const Device9& d3d, const ButtonSurfaces& buttons, KivImgButt
 {
     ComPtr<IDirectXVideoProcessorService> service;
     RETURN_IF_FAILED(log.Check(DXVA2CreateVideoService(d3d.device.Get(), IID_PPV_ARGS(service.GetAddressOf())),
-                               "DXVA2CreateVideoService"));
+                               "DXVA2CreateVideoService", service));
     const PixelSize size = PixelSize::Of(client);
     ComPtr<IDirectXVideoProcessor> processor;
     RETURN_IF_FAILED(MakeProcessor(*service.Get(), size, processor, log));

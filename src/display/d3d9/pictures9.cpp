@@ -92,9 +92,17 @@ void KivLumoDX9::ForgetPadElements()
 
 HRESULT KivLumoDX9::DoVideoProcessorBltEx(const Rect* /*windowRect*/, KivImgButton buttonSize)
 {
-    const OperationLog log(Direct3D::V9Ex, "DoVideoProcessorBltEx");
-    if (!d3d_.device || !padIntact())
+    if (!d3d_.device)
         return E_UNEXPECTED;
+    const HRESULT hr = padIntact() ? ShowPad(buttonSize) : E_UNEXPECTED;
+    if (FAILED(hr))
+        composite_.Reset();
+    return BlankIfFailed(hr);
+}
+
+HRESULT KivLumoDX9::ShowPad(KivImgButton buttonSize)
+{
+    const OperationLog log(Direct3D::V9Ex, "DoVideoProcessorBltEx");
     const std::optional<Rect> client = window().ClientRect(log);
     if (!client)
         return E_FAIL;

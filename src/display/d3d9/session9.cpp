@@ -10,7 +10,8 @@ HRESULT KivLumoDX9::InitGfxService(KivCaps* caps, bool useD3dOverlay)
 {
     const OperationLog log(Direct3D::V9Ex, "InitGFXService");
     if (!direct3D_)
-        RETURN_IF_FAILED(log.Check(Direct3DCreate9Ex(D3D_SDK_VERSION, direct3D_.GetAddressOf()), "Direct3DCreate9Ex"));
+        RETURN_IF_FAILED(
+            log.Check(Direct3DCreate9Ex(D3D_SDK_VERSION, direct3D_.GetAddressOf()), "Direct3DCreate9Ex", direct3D_));
     if (!useD3dOverlay)
         return S_OK;
 
@@ -75,7 +76,7 @@ HRESULT KivLumoDX9::CheckOverlay(PixelSize size, KivCaps& caps, const OperationL
     caps.Set(KivCaps::WindowFits);
 
     ComPtr<IDirect3D9ExOverlayExtension> overlay;
-    RETURN_IF_FAILED(log.Check(direct3D_.As(&overlay), "QueryInterface"));
+    RETURN_IF_FAILED(log.Check(direct3D_.As(&overlay), "QueryInterface", overlay));
     D3DOVERLAYCAPS overlayCaps = {};
     RETURN_IF_FAILED(log.Check(overlay->CheckDeviceOverlayType(adapterIndex(), D3DDEVTYPE_HAL, size.width, size.height,
                                                                kSurfaceFormat, nullptr, rotation, &overlayCaps),
@@ -103,7 +104,7 @@ HRESULT KivLumoDX9::MakeCryptoSession(HANDLE& handle, const OperationLog& log)
 {
     return log.Check(d3d_.videoDevice->CreateCryptoSession(&kVelorCryptoTypeD3D9, &DXVA2_ModeMPEG2_VLD,
                                                            d3d_.cryptoSession.ReleaseAndGetAddressOf(), &handle),
-                     "CreateCryptoSession");
+                     "CreateCryptoSession", d3d_.cryptoSession);
 }
 
 uint32_t KivLumoDX9::ConnectLumoDevice(CLumoDevice& device)
