@@ -1,5 +1,6 @@
 // Loading, initialising, applet sessions, and what the library tells of them.
 #include "e2e/heap_watch.h"
+#include "e2e/private_settings.h"
 #include "e2e/rig.h"
 
 #include <algorithm>
@@ -9,30 +10,6 @@ namespace {
 
 using sim::applet::Entry;
 using sim::applet::kAppletName;
-
-/// Gives the library settings of this process's own, in place of the machine's.
-class PrivateSettings {
-public:
-    explicit PrivateSettings(HMODULE library) : redirection_(library, "RegOpenKeyExW", Open) {}
-    ~PrivateSettings() { RegDeleteKeyW(HKEY_CURRENT_USER, Path().c_str()); }
-
-    static void Set(const wchar_t* name, DWORD value)
-    {
-        RegSetKeyValueW(HKEY_CURRENT_USER, Path().c_str(), name, REG_DWORD, &value, sizeof value);
-    }
-
-private:
-    static std::wstring Path() { return L"Software\\KivSettings" + std::to_wstring(GetCurrentProcessId()); }
-
-    static LSTATUS WINAPI Open(HKEY root, const wchar_t* path, DWORD options, REGSAM access, HKEY* key)
-    {
-        if (root == HKEY_LOCAL_MACHINE && std::wstring_view(path) == L"Software\\Velor\\Services\\KES")
-            return RegOpenKeyExW(HKEY_CURRENT_USER, Path().c_str(), options, access, key);
-        return RegOpenKeyExW(root, path, options, access, key);
-    }
-
-    Redirection redirection_;
-};
 
 /// The lines that the log level turns on, without their prefix.
 std::vector<std::string> ApiLines(const Rig& rig)

@@ -1,0 +1,136 @@
+// Each allocation, Windows call, driver call and host-interface call of a whole life cycle fails in turn.
+#include "e2e/heap_watch.h"
+#include "e2e/life_cycle.h"
+#include "e2e/private_settings.h"
+#include "e2e/resources.h"
+#include "e2e/windows_calls.h"
+
+#include <set>
+
+namespace kiv::test {
+namespace {
+
+struct Bench {
+    explicit Bench(Path path) : rig(path, 0, kSmallWidth, kSmallHeight)
+    {
+        rig.trace.Keep(false);
+        PrivateSettings::Set(L"KesKivLogLevel", 1);
+        PrivateSettings::Set(L"KesKivFeatures", 1);
+    }
+
+    Rig rig;
+    HeapWatch heap{rig.kiv.Module()};
+    PrivateSettings settings{rig.kiv.Module()};
+    WindowsCalls windows{rig.kiv.Module()};
+};
+
+/// One kind of call. `arm` fails the nth from now, or none for 0; `struck` names the one that failed, if any did.
+struct Kind {
+    std::function<void(unsigned nth)> arm;
+    std::function<std::string()> struck;
+    /// Host-interface handles and sessions that may stay open, because closing them was what failed.
+    size_t mayStayOpen = 0;
+};
+
+/// Answers the statuses that the cycles ended with.
+std::set<KivResultType> FailEachInTurn(Bench& bench, const Kind& kind)
+{
+    Rig& rig = bench.rig;
+    // The C++ runtime keeps a few blocks from a thread's first exception on.
+    bench.heap.Fail(1);
+    EXPECT_EQ(RunWholeLifeCycle(rig), KIV_E_MEMORY);
+    EXPECT_EQ(RunWholeLifeCycle(rig), KIV_S_SUCCESS);
+    EXPECT_TRUE(rig.kiv.LockIsFree());
+    const auto held = [&] {
+        return std::tuple(bench.heap.LiveBlocks(), bench.windows.OpenObjects(), Resources::Now());
+    };
+    const auto idle = held();
+
+    std::set<KivResultType> statuses;
+    for (unsigned nth = 1; !testing::Test::HasFailure(); ++nth) {
+        kind.arm(nth);
+        const KivResultType status = RunWholeLifeCycle(rig);
+        const std::string struck = kind.struck();
+        EXPECT_EQ(driver::Violations(), std::vector<std::string>());
+        kind.arm(0);
+        if (struck.empty()) {
+            EXPECT_EQ(status, KIV_S_SUCCESS);
+            std::printf("%u calls were failed in turn\n", nth - 1);
+            break;
+        }
+        statuses.insert(status);
+
+        EXPECT_TRUE(rig.kiv.LockIsFree());
+        EXPECT_LE(rig.applet->OpenHandles() + rig.applet->OpenSessions().size(), kind.mayStayOpen);
+        EXPECT_EQ(rig.applet->Violations(), std::vector<std::string>());
+        rig.applet->Reset();
+        EXPECT_EQ(RunShortLifeCycle(rig), KIV_S_SUCCESS);
+        EXPECT_EQ(held(), idle);
+        EXPECT_FALSE(testing::Test::HasFailure()) << "after failing call " << nth << ", " << struck << ": " << status;
+    }
+    return statuses;
+}
+
+void FailAllocations(Path path)
+{
+    Bench bench(path);
+    const auto statuses = FailEachInTurn(bench, {[&](unsigned nth) { bench.heap.Fail(nth); },
+                                                 [&] { return bench.heap.HasFailed() ? "an allocation" : ""; }});
+    // The display path and the registry readers report theirs as they report any failure.
+    EXPECT_EQ(statuses,
+              std::set({KIV_S_SUCCESS, KIV_E_INTERNAL_SERVICE_ERROR, KIV_E_MEMORY, KIV_E_CANNOT_DISPLAY_IMAGE}));
+}
+
+void FailWindowsCalls(Path path)
+{
+    Bench bench(path);
+    const auto statuses =
+        FailEachInTurn(bench, {[&](unsigned nth) { bench.windows.Fail(nth); }, [&] { return bench.windows.Failed(); }});
+    for (KivResultType status : {KIV_E_REGISTER_EVENT_FAIL, KIV_E_WINAPI_FAILURE, KIV_E_REGISTRY_READ_ERROR})
+        EXPECT_TRUE(statuses.contains(status)) << status;
+}
+
+void FailDriverCalls(Path path)
+{
+    Bench bench(path);
+    const auto arm = [](unsigned nth) {
+        driver::Reset();
+        if (nth != 0)
+            driver::FailNthCall(nth);
+    };
+    const auto statuses =
+        FailEachInTurn(bench, {arm, [] { return driver::FailedCalls().empty() ? "" : driver::FailedCalls()[0]; }});
+    for (KivResultType status : {KIV_E_FAILURE, KIV_E_INTERNAL_SERVICE_ERROR, KIV_E_CANNOT_DISPLAY_IMAGE})
+        EXPECT_TRUE(statuses.contains(status)) << status;
+}
+
+void FailHostInterfaceCalls(Path path)
+{
+    constexpr uint32_t kUnknownCode = 0x777;
+    Bench bench(path);
+    auto& applet = *bench.rig.applet;
+    unsigned armed = 0;
+    const auto arm = [&](unsigned nth) {
+        if ((armed = nth) != 0) {
+            applet.Reset();
+            applet.FailCall(nth, kUnknownCode);
+        }
+    };
+    const auto statuses = FailEachInTurn(bench, {arm, [&] { return applet.TotalCalls() >= armed ? "a call" : ""; }, 1});
+    EXPECT_EQ(statuses, std::set({KIV_S_SUCCESS, KIV_E_FAILURE, KIV_E_INTERNAL_SERVICE_ERROR}));
+}
+
+// One test for each, so that they run side by side.
+// clang-format off
+TEST(EveryFailure, OfAnAllocationOnDirect3D11) { FailAllocations(Path::Direct3D11); }
+TEST(EveryFailure, OfAnAllocationOnDirect3D9) { FailAllocations(Path::Direct3D9); }
+TEST(EveryFailure, OfAWindowsCallOnDirect3D11) { FailWindowsCalls(Path::Direct3D11); }
+TEST(EveryFailure, OfAWindowsCallOnDirect3D9) { FailWindowsCalls(Path::Direct3D9); }
+TEST(EveryFailure, OfADriverCallOnDirect3D11) { FailDriverCalls(Path::Direct3D11); }
+TEST(EveryFailure, OfADriverCallOnDirect3D9) { FailDriverCalls(Path::Direct3D9); }
+TEST(EveryFailure, OfAHostInterfaceCallOnDirect3D11) { FailHostInterfaceCalls(Path::Direct3D11); }
+TEST(EveryFailure, OfAHostInterfaceCallOnDirect3D9) { FailHostInterfaceCalls(Path::Direct3D9); }
+// clang-format on
+
+} // namespace
+} // namespace kiv::test

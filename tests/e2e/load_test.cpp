@@ -1,0 +1,128 @@
+// Long and crowded use leaves the process as it found it.
+#include "e2e/heap_watch.h"
+#include "e2e/life_cycle.h"
+#include "e2e/listener.h"
+#include "e2e/resources.h"
+#include "e2e/soak.h"
+
+#include <thread>
+
+namespace kiv::test {
+namespace {
+
+/// Runs `round` until the caches of Windows and the simulators are warm, and then `rounds` times for the count.
+void ExpectNothingGrows(const Rig& rig, unsigned rounds, const std::function<void()>& round)
+{
+    const auto held = [&] {
+        rig.applet->ClearRecords();
+        driver::ClearCalls();
+        return std::tuple(Resources::Now(), ProcessHeapBlocks());
+    };
+    const auto run = [&](unsigned count) {
+        for (unsigned i = 0; i < count && !testing::Test::HasFailure(); ++i) {
+            round();
+            EXPECT_EQ(rig.applet->Violations(), std::vector<std::string>());
+        }
+    };
+    run(2);
+    const auto before = held();
+    run(rounds);
+    const auto after = held();
+    EXPECT_EQ(after, before);
+    std::printf("%u rounds\n", rounds);
+}
+
+TEST(Load, TheCountersSeeALeak)
+{
+    const auto before = std::pair(Resources::Now(), ProcessHeapBlocks());
+    const UniqueHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    const UniqueLocal<void> block(LocalAlloc(LMEM_FIXED, 1));
+    EXPECT_EQ(ProcessHeapBlocks(), before.second + 1);
+    const UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, 0));
+    EXPECT_EQ(Resources::Now(), (Resources{before.first.handles + 1, before.first.gdiObjects + 1, 0}));
+}
+
+ON_BOTH_PATHS(PathLoad);
+
+TEST_P(PathLoad, LifeCyclesLeaveNothingBehind)
+{
+    Rig rig(GetParam(), 0, kSmallWidth, kSmallHeight);
+    rig.trace.Keep(false);
+    ExpectNothingGrows(rig, SoakLength(20, 1000), [&] { EXPECT_EQ(RunWholeLifeCycle(rig), KIV_S_SUCCESS); });
+}
+
+TEST_P(PathLoad, LoadingAndUnloadingLeavesNothingBehind)
+{
+    Rig rig(GetParam(), 0, kSmallWidth, kSmallHeight);
+    rig.trace.Abandon();
+    rig.trace.Keep(false);
+    ExpectNothingGrows(rig, SoakLength(10, 100), [&] {
+        EXPECT_EQ(RunWholeLifeCycle(rig), KIV_S_SUCCESS);
+        rig.kiv.Unload();
+        EXPECT_FALSE(rig.kiv.IsMapped());
+        rig.kiv.Load();
+    });
+}
+
+/// Uses a session that may be lost or closed at any moment.
+void Hammer(const Rig& rig, uint32_t session, uint32_t id, const std::atomic<bool>& stop)
+{
+    const LibraryModule& kiv = rig.kiv;
+    const KivImagePosition point = {kSmallWidth / 2, kSmallHeight / 2};
+    while (!stop) {
+        KivStdImage image = SmallPad(id);
+        kiv.KIVCreateStdImage(session, &point, &image, sizeof image, 0, 0);
+        kiv.KIVRepaintImage(session, id);
+        kiv.KIVMouseDown(session, id, &point);
+        kiv.KIVMouseUpEx(session, id, &point);
+        kiv.KIVSubmitInput(session, id, 0, nullptr);
+        kiv.KIVWindowMove(session);
+        kiv.KIVReleaseImage(session, id);
+
+        uint32_t echo = 0;
+        uint32_t size = sizeof echo;
+        EXPECT_EQ(kiv.KIVSendRecv(rig.appletId, 0, 0, sizeof id, reinterpret_cast<const uint8_t*>(&id), &size,
+                                  reinterpret_cast<uint8_t*>(&echo), 1),
+                  KIV_S_SUCCESS);
+        EXPECT_EQ(echo, id);
+    }
+}
+
+TEST_P(PathLoad, EightThreadsCallWhileSessionsAreLost)
+{
+    Rig rig(GetParam(), 0, kSmallWidth, kSmallHeight);
+    rig.trace.Keep(false);
+    bool callbackCloses = false;
+    ExpectNothingGrows(rig, SoakLength(2, 50), [&] {
+        Listener listener;
+        const Signal polled;
+        callbackCloses = !callbackCloses;
+        listener.action = [&] {
+            if (callbackCloses)
+                rig.kiv.KIVCloseSession(rig.session);
+        };
+        rig.Open();
+        driver::SetHook("Status", [&] { polled.Raise(); });
+
+        std::atomic<bool> stop = false;
+        std::vector<std::thread> callers;
+        for (uint32_t i = 0; i < 8; ++i)
+            callers.emplace_back(Hammer, std::cref(rig), rig.session, kImageId + i, std::cref(stop));
+        EXPECT_EQ(listener.Register(rig), KIV_S_SUCCESS);
+        EXPECT_TRUE(polled.Wait()) << "the status thread gets its turn among the callers";
+        driver::LoseSession();
+        EXPECT_TRUE(listener.entered.Wait());
+        rig.kiv.KIVCloseSession(rig.session);
+
+        stop = true;
+        for (std::thread& caller : callers)
+            caller.join();
+        EXPECT_TRUE(listener.WaitForThreadsEnd());
+        EXPECT_EQ(listener.calls, 1);
+        driver::ClearTrouble();
+        rig.Close();
+    });
+}
+
+} // namespace
+} // namespace kiv::test
