@@ -12,7 +12,6 @@ namespace kiv {
 namespace {
 
 constexpr DWORD kPollIntervalMs = 750;
-constexpr DWORD kBusyRetryMs = 5;
 constexpr DWORD kCallbackPatienceMs = 1000;
 
 /// Whose code the thread is running.
@@ -64,9 +63,7 @@ SessionHealth Watch(Shared& shared)
 {
     DWORD pause = 0;
     while (WaitForSingleObject(shared.wake.Get(), pause) == WAIT_TIMEOUT) {
-        pause = kBusyRetryMs;
-        if (!KivApiLock.TryEnter())
-            continue;
+        KivApiLock.Enter();
         const SessionHealth health = shared.session ? shared.session->QueryHealth() : SessionHealth::Intact;
         // Committed to under the lock, so that whoever stops us next knows that there is a callback to wait for.
         if (health != SessionHealth::Intact)

@@ -1,9 +1,10 @@
 // The thread that watches the protected session and calls the application back when it is lost.
 //
 // Three rules keep it safe beside the exported functions:
-//  - It queries the display path only while it holds KivApiLock, which it takes without ever waiting for it.
-//  - An export tells it to stop under the lock, but waits for its end only after leaving the lock, so a callback
-//    that calls an export is never in the way.
+//  - It queries the display path only while it holds KivApiLock. It queues for the lock like any caller:
+//    if it only tried, busy callers could keep a lost session from ever being reported.
+//  - An export tells it to stop under the lock, but waits for its end only after leaving the lock, so neither the
+//    thread nor a callback that calls an export can be stuck behind the one who waits for it.
 //  - It is terminated only while it runs the application's own code.
 #pragma once
 

@@ -41,10 +41,10 @@ std::set<KivResultType> FailEachInTurn(Bench& bench, const Kind& kind)
     EXPECT_EQ(RunWholeLifeCycle(rig), KIV_E_MEMORY);
     EXPECT_EQ(RunWholeLifeCycle(rig), KIV_S_SUCCESS);
     EXPECT_TRUE(rig.kiv.LockIsFree());
-    const auto held = [&] {
-        return std::tuple(bench.heap.LiveBlocks(), bench.windows.OpenObjects(), Resources::Now());
-    };
+    const auto held = [&] { return std::pair(bench.heap.LiveBlocks(), bench.windows.OpenObjects()); };
     const auto idle = held();
+    Resources resources = Resources::Now();
+    unsigned repeated = 0;
 
     std::set<KivResultType> statuses;
     for (unsigned nth = 1; !testing::Test::HasFailure(); ++nth) {
@@ -66,6 +66,12 @@ std::set<KivResultType> FailEachInTurn(Bench& bench, const Kind& kind)
         rig.applet->Reset();
         EXPECT_EQ(RunShortLifeCycle(rig), KIV_S_SUCCESS);
         EXPECT_EQ(held(), idle);
+        // Wine and the simulators make a few handles on first use. A leak shows again when the failure is repeated.
+        const Resources before = std::exchange(resources, Resources::Now());
+        if (resources != before && repeated != nth)
+            repeated = nth--;
+        else
+            EXPECT_EQ(resources, before);
         EXPECT_FALSE(testing::Test::HasFailure()) << "after failing call " << nth << ", " << struck << ": " << status;
     }
     return statuses;
@@ -77,8 +83,7 @@ void FailAllocations(Path path)
     const auto statuses = FailEachInTurn(bench, {[&](unsigned nth) { bench.heap.Fail(nth); },
                                                  [&] { return bench.heap.HasFailed() ? "an allocation" : ""; }});
     // The display path and the registry readers report theirs as they report any failure.
-    EXPECT_EQ(statuses,
-              std::set({KIV_S_SUCCESS, KIV_E_INTERNAL_SERVICE_ERROR, KIV_E_MEMORY, KIV_E_CANNOT_DISPLAY_IMAGE}));
+    EXPECT_EQ(statuses, std::set({KIV_E_INTERNAL_SERVICE_ERROR, KIV_E_MEMORY, KIV_E_CANNOT_DISPLAY_IMAGE}));
 }
 
 void FailWindowsCalls(Path path)
@@ -118,6 +123,21 @@ void FailHostInterfaceCalls(Path path)
     };
     const auto statuses = FailEachInTurn(bench, {arm, [&] { return applet.TotalCalls() >= armed ? "a call" : ""; }, 1});
     EXPECT_EQ(statuses, std::set({KIV_S_SUCCESS, KIV_E_FAILURE, KIV_E_INTERNAL_SERVICE_ERROR}));
+}
+
+TEST(EveryFailure, OfAllAllocationsAtOnceIsStillAStatus)
+{
+    Rig rig(Path::Direct3D11, 0, kSmallWidth, kSmallHeight);
+    ASSERT_EQ(rig.Init(), KIV_S_SUCCESS);
+    {
+        const auto nothing = +[](size_t) -> void* { return nullptr; };
+        const Redirection noMalloc(rig.kiv.Module(), "malloc", nothing);
+        const Redirection noCalloc(rig.kiv.Module(), "calloc", nothing);
+        EXPECT_EQ(rig.Establish(), KIV_E_MEMORY);
+        EXPECT_EQ(rig.Init(), KIV_E_MEMORY);
+        EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_S_SUCCESS);
+    }
+    EXPECT_EQ(RunShortLifeCycle(rig), KIV_S_SUCCESS);
 }
 
 // One test for each, so that they run side by side.

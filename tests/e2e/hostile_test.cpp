@@ -128,8 +128,9 @@ private:
 
     KivResultType Reopen()
     {
-        const KivResultType status = rig_.Init();
-        return status == KIV_S_SUCCESS ? rig_.Establish() : status;
+        rig_.Open();
+        // A frame before any key would be this caller's offence against the driver, not the library's.
+        return kiv_.KIVSetStreamKey(rig_.session, kFrameKey.size(), kFrameKey.data());
     }
 
     KivResultType Close()

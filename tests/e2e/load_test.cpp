@@ -1,5 +1,4 @@
 // Long and crowded use leaves the process as it found it.
-#include "e2e/heap_watch.h"
 #include "e2e/life_cycle.h"
 #include "e2e/listener.h"
 #include "e2e/resources.h"
@@ -34,12 +33,17 @@ void ExpectNothingGrows(const Rig& rig, unsigned rounds, const std::function<voi
 
 TEST(Load, TheCountersSeeALeak)
 {
-    const auto before = std::pair(Resources::Now(), ProcessHeapBlocks());
+    driver::Reset();
+    Resources::Now();
+    const Resources before = Resources::Now();
     const UniqueHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    const UniqueLocal<void> block(LocalAlloc(LMEM_FIXED, 1));
-    EXPECT_EQ(ProcessHeapBlocks(), before.second + 1);
     const UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, 0));
-    EXPECT_EQ(Resources::Now(), (Resources{before.first.handles + 1, before.first.gdiObjects + 1, 0}));
+    EXPECT_EQ(Resources::Now(), (Resources{before.handles + 1, before.gdiObjects + 1, 0}));
+
+    const size_t blocks = ProcessHeapBlocks();
+    const UniqueLocal<void> local(LocalAlloc(LMEM_FIXED, 1));
+    const auto runtime = std::make_unique<int>();
+    EXPECT_EQ(ProcessHeapBlocks(), blocks + 2);
 }
 
 ON_BOTH_PATHS(PathLoad);
@@ -51,12 +55,25 @@ TEST_P(PathLoad, LifeCyclesLeaveNothingBehind)
     ExpectNothingGrows(rig, SoakLength(20, 1000), [&] { EXPECT_EQ(RunWholeLifeCycle(rig), KIV_S_SUCCESS); });
 }
 
+bool g_failNext = false;
+
+void* FailOnce(size_t size)
+{
+    return std::exchange(g_failNext, false) ? nullptr : std::malloc(size);
+}
+
 TEST_P(PathLoad, LoadingAndUnloadingLeavesNothingBehind)
 {
     Rig rig(GetParam(), 0, kSmallWidth, kSmallHeight);
     rig.trace.Abandon();
     rig.trace.Keep(false);
     ExpectNothingGrows(rig, SoakLength(10, 100), [&] {
+        {
+            // An exception makes the C++ runtime keep data for the thread.
+            const Redirection noMemory(rig.kiv.Module(), "malloc", FailOnce);
+            g_failNext = true;
+            EXPECT_EQ(rig.Init(), KIV_E_MEMORY);
+        }
         EXPECT_EQ(RunWholeLifeCycle(rig), KIV_S_SUCCESS);
         rig.kiv.Unload();
         EXPECT_FALSE(rig.kiv.IsMapped());

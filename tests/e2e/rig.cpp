@@ -59,7 +59,9 @@ void Rig::Close()
 
 KivResultType Rig::RepaintIfNeeded(KivResultType status, uint32_t id)
 {
-    return status == KIV_S_SUCCESS && path == Path::Direct3D9 ? kiv.KIVRepaintImage(session, id) : status;
+    // The library falls back to Direct3D 9Ex when its probe of Direct3D 11 fails.
+    const bool onDirect3D9 = path == Path::Direct3D9 || driver::CallCount("CreateDeviceEx") != 0;
+    return status == KIV_S_SUCCESS && onDirect3D9 ? kiv.KIVRepaintImage(session, id) : status;
 }
 
 KivResultType Rig::Show(KivStdImage image, const KivImagePosition* position)

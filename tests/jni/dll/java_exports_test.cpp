@@ -150,24 +150,51 @@ TEST_F(JavaExports, TheOtherNativesReachTheLibraryAndBalanceTheStack)
     EXPECT_EQ(jvm::TakeRaised(), kNothing);
 
     const std::pair<jint, std::function<void()>> refusals[] = {
-        {4, [&] { NATIVE(KIVMouseUpEx)
-                  (0, kImage, 0); }},
-        {4, [&] { NATIVE(KIVSubmitInput__II)
-                  (0, kImage); }},
-        {4, [&] { NATIVE(KIVClearInput)
-                  (0, kImage); }},
-        {4, [&] { NATIVE(KIVRepaintImage)
-                  (0, kImage); }},
-        {4, [&] { NATIVE(KIVSubmitFrame)
-                  (0, kImage, kNoPosition, in.Ref<jbyteArray>()); }},
-        {13, [&] { NATIVE(KIVSubmitInput__IILjava_lang_String_2)
-                   (0, kImage, nullptr); }},
-        {33, [&] { NATIVE(KIVSetStreamKey)
-                   (0, 16, in.Ref<jbyteArray>()); }},
-        {33, [&] { NATIVE(KIVGetImageElementIDs)
-                   (0, kImage, nullptr, 0); }},
-        {33, [&] { NATIVE(KIVSetTestParams)
-                   (nullptr); }},
+        {4,
+         [&] {
+             NATIVE(KIVMouseUpEx)
+             (0, kImage, 0);
+         }},
+        {4,
+         [&] {
+             NATIVE(KIVSubmitInput__II)
+             (0, kImage);
+         }},
+        {4,
+         [&] {
+             NATIVE(KIVClearInput)
+             (0, kImage);
+         }},
+        {4,
+         [&] {
+             NATIVE(KIVRepaintImage)
+             (0, kImage);
+         }},
+        {4,
+         [&] {
+             NATIVE(KIVSubmitFrame)
+             (0, kImage, kNoPosition, in.Ref<jbyteArray>());
+         }},
+        {13,
+         [&] {
+             NATIVE(KIVSubmitInput__IILjava_lang_String_2)
+             (0, kImage, nullptr);
+         }},
+        {33,
+         [&] {
+             NATIVE(KIVSetStreamKey)
+             (0, 16, in.Ref<jbyteArray>());
+         }},
+        {33,
+         [&] {
+             NATIVE(KIVGetImageElementIDs)
+             (0, kImage, nullptr, 0);
+         }},
+        {33,
+         [&] {
+             NATIVE(KIVSetTestParams)
+             (nullptr);
+         }},
     };
     for (const auto& refusal : refusals) {
         refusal.second();
