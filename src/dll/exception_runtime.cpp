@@ -34,8 +34,8 @@ enum Once : pthread_once_t { kNotBegun = PTHREAD_ONCE_INIT, kRunning, kDone };
 
 DWORD g_slot = FLS_OUT_OF_INDEXES;
 
-/// For the threads that cannot get a state of their own. They can share it because exceptions begin and end under a
-/// lock, all but one of the Java binding's under the same.
+/// Shared by the threads that cannot get a state of their own, which is better than ending the process: our
+/// exceptions begin and end under a lock.
 ExceptionState g_reserve;
 
 void WINAPI FreeState(void* state)

@@ -9,7 +9,8 @@
 namespace kiv::test {
 namespace {
 
-/// Runs `round` until the caches of Windows and the simulators are warm, and then `rounds` times for the count.
+/// Wine and the simulators keep a few things from their first or most crowded use, so the count may be taken again.
+/// A leak grows every time.
 void ExpectNothingGrows(const Rig& rig, unsigned rounds, const std::function<void()>& round)
 {
     const auto held = [&] {
@@ -24,11 +25,16 @@ void ExpectNothingGrows(const Rig& rig, unsigned rounds, const std::function<voi
         }
     };
     run(2);
-    const auto before = held();
-    run(rounds);
-    const auto after = held();
+    auto before = held();
+    auto after = before;
+    int counts = 0;
+    do {
+        run(rounds);
+        before = std::exchange(after, held());
+    } while (++counts < 6 && after != before);
     EXPECT_EQ(after, before);
-    std::printf("%u rounds\n", rounds);
+    std::printf("%u rounds, counted %d times
+", rounds, counts);
 }
 
 TEST(Load, TheCountersSeeALeak)
