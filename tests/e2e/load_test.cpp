@@ -33,8 +33,7 @@ void ExpectNothingGrows(const Rig& rig, unsigned rounds, const std::function<voi
         before = std::exchange(after, held());
     } while (++counts < 6 && after != before);
     EXPECT_EQ(after, before);
-    std::printf("%u rounds, counted %d times
-", rounds, counts);
+    std::printf("%u rounds, counted %d times\n", rounds, counts);
 }
 
 TEST(Load, TheCountersSeeALeak)
