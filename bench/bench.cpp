@@ -16,6 +16,8 @@ namespace {
 constexpr int kRounds = 15;
 constexpr double kSecondsPerTurn = 0.04;
 
+double g_discounted = 0;
+
 /// The thread's own processor time, which other work on the machine disturbs least. Windows counts that in whole
 /// scheduler ticks, and a display's work is spread over threads, so there it is the time that passes.
 double Seconds()
@@ -31,10 +33,11 @@ double Seconds()
 
 double SecondsEach(const Operation& operation, int repetitions)
 {
+    g_discounted = 0;
     const double start = Seconds();
     for (int i = 0; i < repetitions; ++i)
         operation();
-    return (Seconds() - start) / repetitions;
+    return (Seconds() - start - g_discounted) / repetitions;
 }
 
 /// Warms the operation up, and finds how often it runs in one turn.
@@ -79,12 +82,19 @@ void Row::MeasureAndPrint(const std::string& name) const
         std::printf("%s\t%s\t%s\t%.4f\t%g\n", name.c_str(), contenders_[i].role, contenders_[i].name.c_str(),
                     1e6 * median, target_);
     }
+    for (const std::string& remark : remarks_)
+        std::printf("%s\tremark\t%s\t0\t%g\n", name.c_str(), remark.c_str(), target_);
     std::fflush(stdout);
 }
 
 Registration::Registration(const char* name, std::function<void(Row&)> describe)
 {
     Registry().emplace(name, std::move(describe));
+}
+
+void Discount(std::chrono::duration<double> time)
+{
+    g_discounted += time.count();
 }
 
 void Require(bool holds, const char* what)

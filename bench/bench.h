@@ -9,6 +9,7 @@
 // and is named in CMakeLists.txt. A program measures its rows and prints them for report.py, which makes the table.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
         contenders_.back().further_items = count;
     }
 
+    /// A line of text beneath the row.
+    void Remark(std::string text) { remarks_.push_back(std::move(text)); }
+
     /// Prints a line for each operation: the row's name, the role, the operation's name, microseconds, the target.
     void MeasureAndPrint(const std::string& name) const;
 
@@ -56,12 +60,16 @@ private:
 
     double target_ = 0;
     std::vector<Contender> contenders_;
+    std::vector<std::string> remarks_;
 };
 
 struct Registration {
     /// `describe` is called only when the row is to be measured.
     Registration(const char* name, std::function<void(Row&)> describe);
 };
+
+/// For an operation to take time out of its own measurement.
+void Discount(std::chrono::duration<double> time);
 
 /// Ends the program unless `holds`: a time counts only when the result is right.
 void Require(bool holds, const char* what);

@@ -58,7 +58,9 @@ def report(name, timings):
     missed = peer.microseconds < ours.target * ours.microseconds
     print_line(*columns, peer.name + ("  BELOW TARGET" if missed else ""))
     for other in timings:
-        if other.role == "also":
+        if other.role == "remark":
+            print_line("", "", "", "", "", other.name)
+        elif other.role == "also":
             print_line("", f"{other.microseconds:.2f}", "", "", "", other.name)
         elif other not in (ours, peer):
             print_line("", "", *against(other), "", other.name)
