@@ -262,7 +262,7 @@ Bytes Applet::ReadInput(const Message& message, Workbench& bench) const
     if (is_ok_box && count == 0)
         throw Refusal{Status::InvalidInput};
     const std::string text = is_ok_box ? "OK" : ReadButtons(input, count);
-    const Bytes answer = message.room == 0 ? Bytes() : Bytes(text.begin(), text.end());
+    Bytes answer = message.room == 0 ? Bytes() : Bytes(text.begin(), text.end());
     if (answer.size() <= message.room) {
         Log(is_ok_box ? text : "PIN " + text);
         if (!is_ok_box)

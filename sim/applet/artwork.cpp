@@ -106,6 +106,7 @@ std::vector<Box> LayOutGrid(const Description& description, const Box& area, int
     const int left = area.x + (spare_width - (columns - 1) * gap) / 2 + border;
     const int top = area.y + (spare_height - (rows - 1) * gap) / 2 + border;
     std::vector<Box> faces;
+    faces.reserve(columns * rows);
     for (int i = 0; i < columns * rows; ++i) {
         faces.push_back({left + i % columns * (cell_width + gap), top + i / columns * (cell_height + gap),
                          description.button_width, description.button_height});

@@ -161,7 +161,7 @@ bool UnwrapKey(Bytes wrapped, Key& key)
     padding.back() = 1;
     const bool sound = encoded[0] == 0 && std::equal(padding.begin(), padding.end(), data.begin());
     if (sound)
-        std::copy(data.end() - key.size(), data.end(), key.begin());
+        std::copy_n(data.last(key.size()).begin(), key.size(), key.begin());
     SecureZeroMemory(encoded.data(), encoded.size());
     return sound;
 }

@@ -13,9 +13,9 @@
 namespace kiv::driver {
 namespace {
 
-constexpr NTSTATUS kNotImplemented = 0xC0000002;
-constexpr NTSTATUS kInvalidParameter = 0xC000000D;
-constexpr NTSTATUS kBufferTooSmall = 0xC0000023;
+constexpr NTSTATUS kNotImplemented = static_cast<NTSTATUS>(0xC0000002);
+constexpr NTSTATUS kInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
+constexpr NTSTATUS kBufferTooSmall = static_cast<NTSTATUS>(0xC0000023);
 
 NTSTATUS EncryptOaep(BCRYPT_KEY_HANDLE key, Bytes message, const BCRYPT_OAEP_PADDING_INFO& padding, MutableBytes out,
                      ULONG& written)

@@ -4,6 +4,7 @@
 #include "call.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace kiv::driver {
@@ -38,7 +39,7 @@ uint32_t RoundUp(uint32_t value, uint32_t alignment)
 
 uint32_t ToByte(float fraction)
 {
-    return static_cast<uint32_t>(std::clamp(fraction, 0.0f, 1.0f) * 255 + 0.5f);
+    return static_cast<uint32_t>(std::lround(std::clamp(fraction, 0.0f, 1.0f) * 255));
 }
 
 uint32_t ToPixel(float red, float green, float blue, float alpha)
@@ -89,7 +90,7 @@ void Surface::Draw(const Surface& source, const RECT& from, const RECT& to, cons
 
     std::vector<LONG> columns(area.right - area.left);
     for (size_t i = 0; i < columns.size(); ++i)
-        columns[i] = SourceOf(area.left + i, to.left, to.right, from.left, from.right);
+        columns[i] = SourceOf(area.left + static_cast<LONG>(i), to.left, to.right, from.left, from.right);
     const bool blended = source.translucent_ || alpha != kOpaque;
     const bool stretched = int64_t{to.right} - to.left != from.right - from.left;
 
@@ -120,12 +121,12 @@ void Surface::Show(HWND window) const
         return;
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = pitch_ / kPixelBytes;
+    format.bmiHeader.biWidth = static_cast<LONG>(pitch_ / kPixelBytes);
     format.bmiHeader.biHeight = -static_cast<LONG>(height_);
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 8 * kPixelBytes;
-    StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, width_, height_, pixels_.data(), &format, DIB_RGB_COLORS,
-                  SRCCOPY);
+    StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, static_cast<int>(width_), static_cast<int>(height_),
+                  pixels_.data(), &format, DIB_RGB_COLORS, SRCCOPY);
     ReleaseDC(window, dc);
 }
 
