@@ -10,6 +10,9 @@
  * other than the callback and context of KIVRegisterEvents. Beyond the statuses that each comment names, a
  * function may answer KIV_E_MEMORY; one that takes a session handle answers KIV_E_INVALID_SESSION_HANDLE for an
  * unknown handle; and a null pointer that is not called optional gives KIV_E_INVALID_PARAMS.
+ *
+ * Calls do not nest. Direct3D may send the window a message in the middle of one; a call that the window procedure
+ * makes then does nothing and fails (KIV_E_FAILURE), unless it is one that works at any time.
  */
 #ifndef KESKIV_H
 #define KESKIV_H
@@ -239,11 +242,11 @@ KivResultType KIVCALL KIVGetCapabilities(uint32_t commsConfig, const char* apple
 
 /* Initialises the library if need be, then opens a session with the applet that the first 32 characters of
  * `appletId` name. *pAppletInstanceId must be 0 and receives the session's id; any other value asks to attach to
- * that session of another process instead.
+ * that session of another process instead, and `appletId` is not used.
  *
  * KIV_E_CREATED_NON_SHARED_SESSION is a success. KIV_E_UNAVAILABLE and KIV_E_NO_DISPLAY_CONNECTED_TO_VGPU say that
  * the graphics adapter is missing or drives no monitor, KIV_E_INTERNAL_SERVICE_ERROR that the host interface is
- * missing, not trusted or failing, KIV_E_INVALID_APP_NAME that there is no such applet. */
+ * missing, not trusted or failing, KIV_E_INVALID_APP_NAME that the name is null or there is no such applet. */
 KivResultType KIVCALL KIVInit(uint32_t commsConfig, const char* appletId, uint32_t* pAppletInstanceId);
 
 /* KIVInit with KIV_INIT_ flags, which count only for the call that initialises the library.
@@ -258,8 +261,8 @@ KivResultType KIVCALL KIVInitEx(uint32_t commsConfig, const char* appletId, uint
 KivResultType KIVCALL KIVDeInit(uint32_t appletInstanceId);
 
 /* Exchanges one message of the application's own with the applet, under the host-interface command `commandId`.
- * `in` is null exactly when `inSize` is 0. `out` and `outSize` are optional; *outSize gives the capacity and
- * receives the answer's length. An answer longer than the capacity is not copied. */
+ * `in` is null exactly when `inSize` is 0. `out` and `outSize` are optional together; *outSize gives the capacity,
+ * which is not 0, and receives the answer's length. An answer longer than the capacity is not copied. */
 KivResultType KIVCALL KIVSendRecv(uint32_t appletInstanceId, uint32_t handle, uint16_t dataType, uint32_t inSize,
                                   const uint8_t* in, uint32_t* outSize, uint8_t* out, uint32_t commandId);
 
@@ -268,6 +271,9 @@ KivResultType KIVCALL KIVSendRecv(uint32_t appletInstanceId, uint32_t handle, ui
 /* Binds the protected display path to a window. There is one such session on the machine: while any process holds
  * it the answer is KIV_E_MAX_KIV_SESSIONS_REACHED. The window must lie within the work area of a monitor of the
  * protected adapter, and should keep its size.
+ *
+ * The count is kept in the library's image, so it binds the processes that load the same file. One that crashes or
+ * is killed with a session open leaves it taken until all of them have unloaded the library.
  *
  * Warning: KIV_E_IMAGE_SPANNING_DISPLAYS is a success that shows nothing. The handle is valid and must be closed,
  * but no image can be displayed in that session. */
@@ -282,11 +288,11 @@ KivResultType KIVCALL KIVWindowMove(uint32_t sessionHandle);
 /* Registers `callback`, or unregisters when it is null. Once an image is shown, a thread of the library asks the
  * driver every 750 ms whether the session is still protected; on a loss or a failed query it calls back once and
  * ends. Unregister before registering again (KIV_E_UNREGISTER_CALLBACK_FIRST). Both events are always reported,
- * whatever *events holds.
+ * whatever *events holds. The thread keeps the library loaded: FreeLibrary does not end a registration.
  *
- * The callback may call any function of the library. Warning: a callback that is still in the application's own
- * code 1000 ms after another thread has unregistered or closed the session is terminated with its thread. So post
- * a message from it rather than wait for the user or for the thread that closes. */
+ * The callback may call any function of the library. Warning: a callback that spends 1000 ms in the application's
+ * own code after another thread has unregistered or closed the session is terminated with its thread. So post a
+ * message from it rather than wait for the user or for the thread that closes. */
 KivResultType KIVCALL KIVRegisterEvents(uint32_t sessionHandle, const KivEvents* events, KivEventCallback callback,
                                         void* context);
 
@@ -322,7 +328,9 @@ KivResultType KIVCALL KIVSetStreamKey(uint32_t sessionHandle, uint16_t keyLength
  *     1  the encrypted pixels, four bytes each, row by row
  *     7  optional: an unused byte, a 32-bit count, and per element 32-bit x, y, width, height and ten more bytes
  *     8  32-bit width and height
- *     9  the 16-byte initialisation vector */
+ *     9  the 16-byte initialisation vector
+ *
+ * Only the first ten elements take clicks. On Direct3D 9Ex the frame appears with the next KIVRepaintImage. */
 KivResultType KIVCALL KIVSubmitFrame(uint32_t sessionHandle, uint32_t imageId, const KivImagePosition* position,
                                      uint32_t bufferSize, const uint8_t* buffer);
 
@@ -347,16 +355,18 @@ KivResultType KIVCALL KIVMouseDown(uint32_t sessionHandle, uint32_t imageId, con
 KivResultType KIVCALL KIVMouseUp(uint32_t sessionHandle, uint32_t imageId, const KivImagePosition* point);
 
 /* KIVMouseUp, answering KIV_E_VALID_UNIQUE_MOUSE_INPUT for the first click on an element since the input was
- * last cleared. */
+ * last cleared. Independent buttons are no elements, and never give that answer. */
 KivResultType KIVCALL KIVMouseUpEx(uint32_t sessionHandle, uint32_t imageId, const KivImagePosition* point);
 
 /* Sends the recorded clicks to the applet, or for a CAPTCHA the `length` characters (at most 127) of `text`, which
- * other images ignore. The clicks are forgotten on success and kept on failure. */
+ * other images ignore. The clicks are forgotten on success and kept on failure. A frame gives
+ * KIV_E_INVALID_KIVSTDIMAGE_TYPE. */
 KivResultType KIVCALL KIVSubmitInput(uint32_t sessionHandle, uint32_t imageId, uint16_t length, const wchar_t* text);
 
 /* Sends the recorded clicks and fetches the applet's answer; *responseSize gives the capacity and receives the
  * length. An answer that does not fit gives KIV_E_INSUFFICIENT_BUFFER_SIZE, with the size needed where the applet
- * told it. After a success the image takes no more input (KIV_E_INVALID_IMAGE). */
+ * told it. With a null `response` the clicks are sent and the answer is dropped. After a success the image takes no
+ * more input (KIV_E_INVALID_IMAGE). */
 KivResultType KIVCALL KIVSubmitInputAndGetResponse(uint32_t sessionHandle, uint32_t imageId, uint32_t* responseSize,
                                                    uint8_t* response);
 
@@ -366,7 +376,10 @@ KivResultType KIVCALL KIVClearInput(uint32_t sessionHandle, uint32_t imageId);
 /* Works on the indices of the elements clicked so far, which outlast KIVSubmitInput and KIVClearInput. In this
  * order, `opFlags` compares their first half with the second, as for a PIN entered twice
  * (KIV_E_ELEMENT_IDS_MISMATCH); copies at most *count of them to the optional `ids`; and erases them.
- * *count receives the number copied or, without a copy, the number recorded. */
+ * *count receives the number copied or, without a copy, the number recorded.
+ *
+ * Warning: clicks on independent buttons (KIV_FLAG_INDEPENDENT_BUTTONS) leave no indices, and two empty halves are
+ * equal. Look at *count before taking a comparison for a match. */
 KivResultType KIVCALL KIVGetImageElementIDs(uint32_t sessionHandle, uint32_t imageId, uint32_t* ids, uint32_t* count,
                                             uint32_t opFlags);
 

@@ -133,6 +133,7 @@ bool CanOpenApplet(uint32_t commsConfig, const char* name)
 
 KivResultType KIVCALL KIVInit(uint32_t commsConfig, const char* appletId, uint32_t* pAppletInstanceId)
 {
+    const TerminationShield shield; // for the Exit event, which is written after the lock is left
     const Scope scope(Fn::KIVInit);
     KivResultType status = KIV_E_FAILURE;
     {
@@ -155,7 +156,8 @@ KivResultType KIVCALL KIVDeInit(uint32_t appletInstanceId)
     ExportCall call("KIVDeInit");
     const Scope scope(Fn::KIVDeInit, ev::DeInitEnter, appletInstanceId);
     ZebWord& zebWord = call.words().zeb;
-    call.Answer(appletInstanceId == 0 ? KIVUnLoad(zebWord) : CloseApplet(scope, appletInstanceId, zebWord));
+    call.Run(
+        [&] { return appletInstanceId == 0 ? KIVUnLoad(zebWord) : CloseApplet(scope, appletInstanceId, zebWord); });
     return call.Exit(scope, ev::DeInitExit);
 }
 
@@ -163,7 +165,7 @@ KivResultType KIVCALL KIVGetCapabilities(uint32_t commsConfig, const char* apple
 {
     ExportCall call("KIVGetCapabilities", StatusWords::kNone, ExportCall::EntryLine::Later);
     call.WriteEntryLine();
-    if (!appletName)
+    if (!appletName || KivApiLock.IsNested())
         return call.Answer(KIV_E_UNAVAILABLE);
 
     const bool wasLoaded = IsZebLoaded();

@@ -1,7 +1,6 @@
 // The frame of an exported function.
 #include "api/export_call.h"
 
-#include "core/api_lock.h"
 #include "trace/debug.h"
 
 #include <atomic>

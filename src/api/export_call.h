@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/library.h"
+#include "core/api_lock.h"
 #include "trace/trace.h"
 
 #include <new>
@@ -44,10 +45,13 @@ public:
     /// Makes `status` the call's result.
     KivResultType Answer(KivResultType status) { return status_ = status; }
 
-    /// Answers what `operation` returns, or what it throws as a status.
+    /// Answers what `operation` returns, or what it throws as a status. A call from within another export is
+    /// refused: it would find the state half changed, or free what that one is working on.
     template <class Operation>
     KivResultType Run(Operation operation) noexcept
     {
+        if (KivApiLock.IsNested())
+            return Answer(KIV_E_FAILURE);
         try {
             return Answer(operation());
         } catch (const std::bad_alloc&) {

@@ -65,11 +65,9 @@ KivResultType LoadHostInterface(const Scope& scope, ZebWord& zebWord)
 }
 
 // ExitProcess ended a thread in the middle of a call, so nothing can be trusted to be torn down in order. The
-// system reclaims it all, except the count that other processes see.
+// system reclaims it all.
 void AbandonLibrary()
 {
-    if (g_library.kesKiv)
-        g_library.kesKiv->GiveBackMachineSession();
     std::construct_at(&g_library);
 }
 
@@ -164,6 +162,10 @@ void DetachFromProcess(bool processIsEnding)
 {
     UnregisterProvider();
     if (processIsEnding) {
+        // This first, because other processes see it: the tear-down calls into libraries that have lost their
+        // threads and been detached already, and may never come back.
+        if (g_library.kesKiv)
+            g_library.kesKiv->GiveBackMachineSession();
         if (!KivApiLock.TryEnter() || KivApiLock.IsNested())
             return AbandonLibrary();
         KivApiLock.Leave();

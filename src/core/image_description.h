@@ -9,7 +9,4 @@ namespace kiv {
 KivResultType CheckDescription(const KivStdImage& image, uint32_t length);
 KivResultType CheckDescription(const KivStdImageEx& image, uint32_t length, uint32_t imageType);
 
-/// The fixed part of an extended description, as an application counts it in `length`.
-inline constexpr uint32_t kExtendedFixedBytes = 68;
-
 } // namespace kiv

@@ -92,7 +92,7 @@ KivResultType KesKiv::PressElement(KivImageObject& image, KivImagePosition point
 {
     const std::optional<Rect> centred = CentredRect("KesKiv::MouseDown", image);
     if (!Holds(centred, point))
-        return KIV_E_INVALID_MOUSE_INPUT;
+        return Miss(image);
     if (image.elementCount() == 0) {
         image.PressAt(point);
         return KIV_E_VALID_MOUSE_INPUT;

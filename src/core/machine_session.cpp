@@ -11,7 +11,8 @@ __attribute__((section(".shared"), shared)) volatile LONG KivSharedSessionCount 
 
 bool MachineSession::Reserve()
 {
-    if (InterlockedCompareExchange(&KivSharedSessionCount, 1, 0) != 0)
+    // Any process can write to the count, so it is not asked whether this one has a session.
+    if (held_ || InterlockedCompareExchange(&KivSharedSessionCount, 1, 0) != 0)
         return false;
     held_ = true;
     return true;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr DWORD kPollIntervalMs = 750;
 constexpr DWORD kCallbackPatienceMs = 1000;
+constexpr DWORD kPatienceStepMs = 100;
 
 /// Whose code the thread is running.
 enum class Phase {
@@ -121,10 +122,22 @@ void Terminate(Shared& shared)
     shared.self.reset();
 }
 
+/// Waits for the thread's end. The time that its callback spends inside the library is not held against it.
+DWORD WaitPatiently(const Shared& shared)
+{
+    for (DWORD spent = 0; spent < kCallbackPatienceMs;) {
+        if (const DWORD outcome = WaitForSingleObject(shared.thread.Get(), kPatienceStepMs); outcome != WAIT_TIMEOUT)
+            return outcome;
+        if (shared.phase != Phase::Library)
+            spent += kPatienceStepMs;
+    }
+    return WAIT_TIMEOUT;
+}
+
 void Join(Shared& shared)
 {
     for (;;) {
-        const DWORD outcome = WaitForSingleObject(shared.thread.Get(), kCallbackPatienceMs);
+        const DWORD outcome = WaitPatiently(shared);
         if (outcome == WAIT_OBJECT_0)
             return;
         trace::ReportFailedCall(shared.stoppedBy, "WaitForSingleObject");

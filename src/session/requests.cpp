@@ -12,7 +12,6 @@ namespace {
 constexpr uint32_t kLogoPixelBytes = 3;
 
 // The sizes that the interface counts, which are those of a 32-bit program.
-constexpr uint32_t kExtendedFixedBytes = 68;
 constexpr uint32_t kButtonTableBytes = 4 * KIV_PAD_BUTTONS;
 constexpr uint32_t kDataBlockBytes = 8;
 static_assert(sizeof(KivStdImage) == 50 && sizeof(KivImagePosition) == 4);

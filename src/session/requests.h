@@ -31,6 +31,9 @@ inline constexpr uint32_t kImageChunkBytes = 8704;
 /// The most clicks or characters that one request can count.
 inline constexpr size_t kMostInputItems = 255;
 
+/// The fixed part of an extended description, as an application counts it.
+inline constexpr uint32_t kExtendedFixedBytes = 68;
+
 /// The length that the application has to state for a description: with its logo, or with the blocks that are
 /// present but not the bytes that they point to. It is the same for either pointer width.
 uint64_t DescriptionLength(const KivStdImage& image);

@@ -165,6 +165,31 @@ TEST_P(Session, UnloadingTheLibraryClosesWhatWasLeftOpen)
     EXPECT_EQ(rig.applet->OpenHandles(), 0u);
 }
 
+TEST(LifeCycle, ACallFromWithinAnotherIsRefused)
+{
+    Rig rig;
+    rig.Open();
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+
+    // As from a window procedure to which Direct3D sends a message.
+    std::vector<KivResultType> nested;
+    driver::SetHook("Present", [&] {
+        KivVersion version;
+        if (nested.empty()) {
+            nested.push_back(rig.kiv.KIVGetVersion(&version));
+            nested.push_back(rig.kiv.KIVGetCapabilities(0, kAppletName));
+            nested.push_back(rig.kiv.KIVReleaseImage(rig.session, kImageId));
+            nested.push_back(rig.kiv.KIVCloseSession(rig.session));
+            nested.push_back(rig.kiv.KIVDeInit(0));
+        }
+    });
+    EXPECT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    EXPECT_EQ(nested, (std::vector{KIV_S_SUCCESS, KIV_E_UNAVAILABLE, KIV_E_FAILURE, KIV_E_FAILURE, KIV_E_FAILURE}));
+    EXPECT_EQ(rig.ClickDigits("27"), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Submit(), "27");
+    driver::ClearTrouble();
+}
+
 bool Contains(std::span<const uint8_t> bytes, std::span<const uint8_t> wanted)
 {
     return std::search(bytes.begin(), bytes.end(), wanted.begin(), wanted.end()) != bytes.end();

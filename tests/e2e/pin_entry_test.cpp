@@ -152,11 +152,14 @@ TEST_P(PinEntry, ThePressedButtonIsMarkedUntilItIsReleased)
     EXPECT_EQ(rig.window.Capture(), plain);
     EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &pad[4]), KIV_E_INVALID_MOUSE_INPUT) << "the press is over";
 
-    // A press that is never released, then one that misses: the repaint has no element to mark.
+    // A press that is never released, then one that misses, within the image or beside it: the first is over.
     const KivImagePosition corner = {(Rig::kWidth - kImageWidth) / 2, (Rig::kHeight - kImageHeight) / 2};
-    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &pad[4]), KIV_E_VALID_MOUSE_INPUT);
-    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &corner), KIV_E_INVALID_MOUSE_INPUT);
-    EXPECT_EQ(repainted(), plain);
+    for (const KivImagePosition& miss : {corner, KivImagePosition{1, 1}}) {
+        EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &pad[4]), KIV_E_VALID_MOUSE_INPUT);
+        EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &miss), KIV_E_INVALID_MOUSE_INPUT);
+        EXPECT_EQ(repainted(), plain);
+        EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &pad[4]), KIV_E_INVALID_MOUSE_INPUT);
+    }
 
     // Nor has the repaint of an image that follows one which was released while pressed.
     EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &pad[4]), KIV_E_VALID_MOUSE_INPUT);

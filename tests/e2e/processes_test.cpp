@@ -89,7 +89,7 @@ TEST(Processes, TheSessionComesFreeHoweverItsHolderLeaves)
 {
     Rig rig(Path::Direct3D9);
     ASSERT_EQ(rig.Init(), KIV_S_SUCCESS);
-    for (Order leaving : {Order::Unload, Order::Exit, Order::ExitMidCall}) {
+    for (Order leaving : {Order::Unload, Order::Exit, Order::ExitMidCall, Order::ExitAndDie}) {
         SCOPED_TRACE(static_cast<int>(leaving));
         {
             Rival rival;
@@ -100,6 +100,22 @@ TEST(Processes, TheSessionComesFreeHoweverItsHolderLeaves)
         ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
         EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_S_SUCCESS);
     }
+}
+
+TEST(Processes, AClearedCountLetsNoSecondSessionInOverTheFirst)
+{
+    Rig rig;
+    rig.Open();
+    auto* base = reinterpret_cast<uint8_t*>(rig.kiv.Module());
+    auto* headers = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    LONG* count = nullptr;
+    for (const auto& section : std::span(IMAGE_FIRST_SECTION(headers), headers->FileHeader.NumberOfSections)) {
+        if (section.Characteristics & IMAGE_SCN_MEM_SHARED)
+            count = reinterpret_cast<LONG*>(base + section.VirtualAddress);
+    }
+    ASSERT_TRUE(count);
+    EXPECT_EQ(InterlockedExchange(count, 0), 1) << "as any process can";
+    EXPECT_EQ(rig.Establish(), KIV_E_MAX_KIV_SESSIONS_REACHED);
 }
 
 } // namespace

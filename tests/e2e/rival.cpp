@@ -15,7 +15,7 @@ void Answer(KivResultType status)
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), &status, sizeof status, &written, nullptr);
 }
 
-[[noreturn]] void Exit(Rig& rig, bool midCall)
+[[noreturn]] void Exit(Rig& rig, Order how)
 {
     Listener listener;
     listener.Register(rig);
@@ -23,7 +23,9 @@ void Answer(KivResultType status)
     rig.trace.Keep(false);
 
     const Signal inside;
-    if (midCall) {
+    if (how == Order::ExitAndDie)
+        rig.applet->SetAnswerHook([](auto&&...) { TerminateProcess(GetCurrentProcess(), 0); });
+    if (how == Order::ExitMidCall) {
         rig.applet->SetAnswerHook([&](auto&&...) {
             inside.Raise();
             Sleep(INFINITE);
@@ -44,8 +46,8 @@ int main()
 
     Order order;
     for (DWORD read = 0; ReadFile(GetStdHandle(STD_INPUT_HANDLE), &order, 1, &read, nullptr) && read == 1;) {
-        if (order == Order::Exit || order == Order::ExitMidCall)
-            Exit(rig, order == Order::ExitMidCall);
+        if (order == Order::Exit || order == Order::ExitMidCall || order == Order::ExitAndDie)
+            Exit(rig, order);
         if (order == Order::EstablishAtTheStart) {
             Answer(KIV_S_SUCCESS);
             WaitForSingleObject(start.Get(), INFINITE);

@@ -15,6 +15,7 @@ enum class Order : char {
     Unload,      ///< frees the library with the session open
     Exit,        ///< ends the process with the session open and a callback registered; no answer
     ExitMidCall, ///< likewise, while another thread is inside the library
+    ExitAndDie,  ///< likewise, and the process dies in the host interface during the library's tear-down
 };
 
 /// The inherited environment variable makes the name one that no other test has.

@@ -89,9 +89,10 @@ TEST(Stopping, ACallbackThatWaitsForTheLockIsLetFinish)
     listener.action = [&] {
         closing.Wait();
         late = rig.kiv.KIVRepaintImage(rig.session, kImageId);
-        // Then it is inside the library for longer than a callback in its own code is allowed.
-        driver::SetHook("D3D11CreateDevice", [] { Sleep(kPastPatienceMs); });
+        // Its time inside the library does not count, so a short while in its own code afterwards is no offence.
+        driver::SetHook("D3D11CreateDevice", [] { Sleep(1700); });
         rig.kiv.KIVGetCapabilities(0, sim::applet::kAppletName);
+        Sleep(400);
     };
     OpenAndLose(rig, listener);
     ASSERT_TRUE(listener.entered.Wait());
