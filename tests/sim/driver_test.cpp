@@ -182,8 +182,8 @@ TEST_F(Driver, Direct3D11ShowsDecryptedPixelsAndNeverMapsThem)
     EXPECT_REFUSED(Map(picture), "protected content cannot be mapped");
     const auto readable = client.Texture(8, 6, D3D11_USAGE_DEFAULT, kCpuAccess, 0);
     EXPECT_HRESULT_SUCCEEDED(Map(readable));
-    client.Compose(picture.Get(), readable.Get(), {0, 0, 3, 2});
-    EXPECT_REFUSED(Map(readable), "protected content cannot be mapped");
+    EXPECT_ANY_THROW(client.Compose(picture.Get(), readable.Get(), {0, 0, 3, 2}));
+    EXPECT_EQ(TakeViolations(), Names{"protected content in an unprotected texture"});
 }
 
 TEST_F(Driver, Direct3D9ChecksTheBlitAndNeverLocksItsResult)
