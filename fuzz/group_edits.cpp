@@ -127,19 +127,6 @@ void ApplyEdits(ByteReader script, std::span<const EditableField> fields, Scenar
     }
 }
 
-const std::vector<Scenario>& ValidScenarios()
-{
-    static const std::vector<Scenario> scenarios = [] {
-        std::vector<Scenario> valid;
-        for (const Record& record : Records("verify")) {
-            if (record.values.at("status") == "0")
-                valid.emplace_back(record);
-        }
-        return valid;
-    }();
-    return scenarios;
-}
-
 void Require(bool holds)
 {
     if (!holds)

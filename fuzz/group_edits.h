@@ -23,9 +23,6 @@ struct EditableField {
 /// Applies the rest of `script`. Edits of a field that its blob is too short for do nothing.
 void ApplyEdits(ByteReader script, std::span<const EditableField> fields, Scenario& scenario);
 
-/// The known answers' scenarios that verify.
-const std::vector<Scenario>& ValidScenarios();
-
 /// Ends the program unless `holds`.
 void Require(bool holds);
 void RequireOneOf(Status status, std::initializer_list<Status> allowed);

@@ -61,13 +61,13 @@ void VerifyWhole(const Epid11Verifier& verifier, const Scenario& edited, const S
         return;
     Require(IsUnchanged(edited, valid, kC, kBasicSignatureBytes - kC));
     Require(!valid.has_base_name || edited.base_name == valid.base_name);
-    Require(!verifier.signature_list || IsUnchanged(edited, valid, kProofScalars, 3 * kFieldBytes));
+    Require(!valid.HasProofs() || IsUnchanged(edited, valid, kProofScalars, 3 * kFieldBytes));
 }
 
 /// A small part of the work of a whole signature, and with points B and K that nothing has checked.
 void VerifyFirstProof(const Epid11Verifier& verifier, const Scenario& edited, const Scenario& valid)
 {
-    if (!verifier.signature_list || edited.signature.size() < kProofsOffset + kProofBytes || edited.message.empty())
+    if (!valid.HasProofs() || !edited.HasProofs() || edited.message.empty())
         return;
     ECPField* const g3 = verifier.params.g3_curve;
     const auto point = [g3](const ByteVector& blob, size_t at) {

@@ -35,7 +35,7 @@ public:
     Transcript& Put(PFXECPoint* point, ECFField* curve)
     {
         return Encode<kG2PointBytes>(
-            [=](uint8_t* out, int count) { return Epid11WriteG2Point(point, out, count, curve); });
+            [=](uint8_t* out, int count) { return WriteCertifiedG2Point(point, out, count, curve); });
     }
 
     Transcript& Put(const PFXQElement* element, QuadFieldExt* field)

@@ -113,16 +113,23 @@ Status Epid11ReadG1Point(const uint8_t* octets, int count, PFECPoint* point, ECP
     return status == kOk && point->IsFinite() && !IsInGroup(point, curve) ? kErrNotInGroup : status;
 }
 
-Status Epid11WriteG2Point(PFXECPoint* point, uint8_t* octets, int count, ECFField* curve)
+Status Epid11WriteG2Point(const PFXECPoint* point, uint8_t* octets, int count, ECFField* curve)
 {
-    if (point->IsFinite() && (point->flags & kPointChecked) == 0) {
-        CheckResult verdict{};
-        Fq3EcVerifyPoint(point, &verdict, curve);
-        if (verdict != CheckResult::Valid)
-            return kErrInvalidPoint;
-        point->flags |= kPointChecked;
-    }
+    CheckResult verdict{};
+    Fq3EcVerifyPoint(point, &verdict, curve);
+    if (verdict != CheckResult::Valid && verdict != CheckResult::AtInfinity)
+        return kErrInvalidPoint;
     return WritePoint(point, octets, count, curve, Epid11WriteFq3Elem);
+}
+
+Status WriteCertifiedG2Point(PFXECPoint* point, uint8_t* octets, int count, ECFField* curve)
+{
+    if ((point->flags & kPointChecked) != 0)
+        return WritePoint(point, octets, count, curve, Epid11WriteFq3Elem);
+    const Status status = Epid11WriteG2Point(point, octets, count, curve);
+    if (status == kOk && point->IsFinite())
+        point->flags |= kPointChecked;
+    return status;
 }
 
 bool IsInGroup(const PFECPoint* point, ECPField* curve)

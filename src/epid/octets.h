@@ -47,9 +47,11 @@ Status ReadUncheckedPoint(const uint8_t* octets, int count, PFECPoint* point, EC
 /// The same, but `kErrNotInGroup` for a finite point outside the curve's group.
 Status Epid11ReadG1Point(const uint8_t* octets, int count, PFECPoint* point, ECPField* curve);
 
-/// `kErrInvalidPoint`, with nothing written, for a finite point outside the curve's group. That check costs more than
-/// two pairings, so a point that passes is marked `kPointChecked` and spared it from then on.
-Status Epid11WriteG2Point(PFXECPoint* point, uint8_t* octets, int count, ECFField* curve);
+/// `kErrInvalidPoint`, with nothing written, for a finite point outside the curve's group.
+Status Epid11WriteG2Point(const PFXECPoint* point, uint8_t* octets, int count, ECFField* curve);
+/// The same for g2 and w only, which go into every challenge. The check costs more than two pairings, so a point that
+/// passes is marked `kPointChecked` and spared it from then on: its curve must be the same each time, and never change.
+Status WriteCertifiedG2Point(PFXECPoint* point, uint8_t* octets, int count, ECFField* curve);
 
 /// Whether `point` is a finite point of the curve's group.
 bool IsInGroup(const PFECPoint* point, ECPField* curve);

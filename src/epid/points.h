@@ -32,7 +32,7 @@ struct Curve {
 /// Z is 1, so that X and Y are the affine coordinates.
 inline constexpr uint32_t kPointAffine = 1;
 inline constexpr uint32_t kPointFinite = 2;
-/// The point is known to lie in its group. Only `Epid11WriteG2Point` finds that out; a new value clears it.
+/// The point was found to lie in its group. Only `WriteCertifiedG2Point` sets or heeds this; a new value clears it.
 inline constexpr uint32_t kPointChecked = 4;
 
 /// Jacobian coordinates, encoded: (X, Y, Z) stands for (X/Z², Y/Z³). At infinity Z is 0 and no flag is set.

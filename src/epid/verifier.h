@@ -59,12 +59,13 @@ using OwnedVerifier = std::unique_ptr<Epid11Verifier, DeleteVerifier>;
 /// `base_name` unless that is null. A verifier's first call also checks that g2 and w lie in G2, and so takes longer.
 ///
 ///   `kErrNullPointer`        the verifier, the message or the signature is null, or the message is empty
-///   `kErrSignatureRevoked`   the length is not that of one proof for each entry of the signature list, or a proof
-///   fails `kErrChallengeMismatch`  the signature is not valid `kErrPrivateKeyRevoked`  it is valid, but its key is on
-///   the key list `kErrUnspecified`        it is malformed, or made for another base name or another version of the
-///   signature list;
-///                            also when memory ran out in mid-computation
-///   `kErrNoMemory`, and `kErrTooManyTries` from hashing the base name
+///   `kErrSignatureRevoked`   there is not one proof for each entry of the signature list, or a proof fails
+///   `kErrChallengeMismatch`  the signature is not valid
+///   `kErrPrivateKeyRevoked`  it is valid, but its key is on the key list
+///   `kErrUnspecified`        it is malformed, or made for another base name or another version of the signature
+///                            list; or memory ran out in mid-computation
+///   `kErrNoMemory`           the signature's points or a buffer for hashing cannot be allocated
+///   `kErrTooManyTries`       the base name hashes to no point
 Status Epid11Verify(const Epid11Verifier* verifier, const uint8_t* message, uint32_t message_length,
                     const uint8_t* base_name, uint32_t base_name_length, const uint8_t* signature,
                     uint32_t signature_length);

@@ -20,6 +20,7 @@ std::vector<Words> LargePrimes()
         HexWords("ffffffff 00000001"),                                                       // 2^64 − 2^32 + 1
         HexWords("00000001 00000000 0000000d"),                                              // 2^64 + 13
         HexWords("ffffffff ffffffff ffffffff ffffffff 00000000 00000000 00000001"),          // 2^224 − 2^96 + 1
+        HexWords("00000001 00000000 00000000 00000000 00000000 00000000 00000000 000002df"), // 2^224 + 735
         HexWords("7fffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffed"), // 2^255 − 19
         HexWords("ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffffff ffffff43"), // 2^256 − 189
     };

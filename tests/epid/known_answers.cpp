@@ -1,8 +1,10 @@
 // The records of tests/data/group-signature.txt.
 #include "epid/known_answers.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace kiv::epid {
 namespace {
@@ -40,6 +42,15 @@ void RequireRoom(const ByteVector& blob, size_t at, size_t count)
         throw std::out_of_range("beyond the blob's end");
 }
 
+/// For the group of the certificate; the revision and the count are 0.
+ByteVector EmptyList(Epid11BlobType type, const ByteVector& group)
+{
+    ByteVector list = Slice(group, 0, offset::kGroupId + kGroupIdBytes);
+    list[offset::kType] = static_cast<uint8_t>(type);
+    list.resize(offset::kListEntries + kIssuerSignatureBytes);
+    return list;
+}
+
 } // namespace
 
 ByteVector Record::Hex(const std::string& key) const
@@ -69,12 +80,25 @@ Scenario::Scenario(const Record& verify)
 
 Scenario Scenario::Valid(bool with_lists)
 {
-    for (const Record& record : Records("verify")) {
-        if (record.values.at("status") == "0" && !record.Has("basename") && record.Has("key_list") == with_lists &&
-            record.Has("signature_list") == with_lists)
-            return Scenario(record);
+    // Any will do, since a signature still holds without its base name, and without its proofs when there is no list.
+    const auto rank = [](const Scenario& s) { return std::tuple(s.HasProofs(), !s.has_base_name, s.key_list.size()); };
+    Scenario scenario = *std::max_element(ValidScenarios().begin(), ValidScenarios().end(),
+                                          [&](const Scenario& a, const Scenario& b) { return rank(a) < rank(b); });
+    scenario.has_base_name = false;
+    scenario.base_name.clear();
+    if (!with_lists) {
+        scenario.key_list.clear();
+        scenario.signature_list.clear();
+        scenario.signature.resize(kBasicSignatureBytes);
+        return scenario;
     }
-    throw std::runtime_error("the file has no such valid signature");
+    if (scenario.key_list.empty())
+        scenario.key_list = EmptyList(Epid11BlobType::KeyRevocationList, scenario.group);
+    if (scenario.signature_list.empty()) {
+        scenario.signature_list = EmptyList(Epid11BlobType::SignatureRevocationList, scenario.group);
+        scenario.signature.resize(kProofsOffset);
+    }
+    return scenario;
 }
 
 Status Scenario::Create(OwnedVerifier& verifier, bool compute)
@@ -94,6 +118,21 @@ Status Scenario::Verify(const Epid11Verifier& verifier) const
     const auto length = [](const ByteVector& bytes) { return static_cast<uint32_t>(bytes.size()); };
     return Epid11Verify(&verifier, start(message), length(message), has_base_name ? start(base_name) : nullptr,
                         length(base_name), start(signature), length(signature));
+}
+
+const std::vector<Scenario>& ValidScenarios()
+{
+    static const std::vector<Scenario> scenarios = [] {
+        std::vector<Scenario> valid;
+        for (const Record& record : Records("verify")) {
+            if (record.values.at("status") == "0")
+                valid.emplace_back(record);
+        }
+        if (valid.empty())
+            throw std::runtime_error("the file has no valid signature");
+        return valid;
+    }();
+    return scenarios;
 }
 
 void Patch(ByteVector& blob, size_t at, Bytes bytes)

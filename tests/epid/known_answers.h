@@ -32,16 +32,21 @@ inline const uint8_t* OrNull(const ByteVector& blob)
 struct Scenario {
     explicit Scenario(const Record& verify);
 
-    /// The first that is to verify, has no base name, and has either both revocation lists or none.
+    /// One that is to verify, without a base name, and with either both revocation lists or none. Whether the lists
+    /// have entries is up to the file.
     static Scenario Valid(bool with_lists);
 
     Status Create(OwnedVerifier& verifier, bool compute = false);
     Status Verify(const Epid11Verifier& verifier) const;
+    bool HasProofs() const { return signature.size() >= kProofsOffset + kProofBytes; }
 
     ByteVector parameters, group, precomputation, key_list, signature_list, group_list;
     ByteVector message, base_name, signature;
     bool has_base_name;
 };
+
+/// The scenarios of the records that are to verify. Throws when there is none.
+const std::vector<Scenario>& ValidScenarios();
 
 /// Where fields begin in the blobs.
 namespace offset {

@@ -5,6 +5,11 @@
 namespace kiv::epid {
 namespace {
 
+ByteVector OfParameters(size_t at, size_t count)
+{
+    return Slice(Records("setup").front().Hex("parameters"), at, count);
+}
+
 class Pairing : public WithGroups {
 protected:
     Owned<PFXQElement> Pair(const PFECPoint* p, const PFXECPoint* q)
@@ -23,6 +28,8 @@ protected:
         }
         const auto middle = xy.begin() + kFq3Words;
         auto point = Make(params.g2_curve);
+        if (octets == ByteVector(kG2PointBytes, 0))
+            return point;
         Fq3EcSetPoint(Make(params.cubic_field, {xy.begin(), middle}).get(),
                       Make(params.cubic_field, {middle, xy.end()}).get(), point.get(), params.g2_curve);
         return point;
@@ -59,24 +66,31 @@ TEST_F(Pairing, IsBilinearAndOfOrderP)
 
 TEST_F(Pairing, WritesOnlyPointsOfG2)
 {
-    const ByteVector known = Records("pairing").front().Hex("g2_point"), untouched(kG2PointBytes, 0xEE);
-    const auto point = G2Point(known);
-    const auto write = [&] {
+    ECFField* const curve = params.g2_curve;
+    const ByteVector known = OfParameters(offset::kG2, kG2PointBytes), untouched(kG2PointBytes, 0xEE);
+    const auto point = G2Point(known), passed = Make(curve);
+    const auto write = [&](auto writer, const Owned<PFXECPoint>& written) {
         ByteVector octets = untouched;
-        const Status status = Epid11WriteG2Point(point.get(), octets.data(), kG2PointBytes, params.g2_curve);
+        const Status status = writer(written.get(), octets.data(), kG2PointBytes, curve);
         return std::pair(status, octets);
     };
-    EXPECT_EQ(write(), std::pair(0, known));
+    EXPECT_EQ(write(WriteCertifiedG2Point, point), std::pair(0, known));
+    Fq3EcCpyPoint(point.get(), passed.get(), curve);
 
     // Having passed once does not cover the record's next value.
     const auto x = Make(params.cubic_field);
-    Fq3EcGetPoint(point.get(), x.get(), nullptr, params.g2_curve);
-    Fq3EcSetPoint(x.get(), x.get(), point.get(), params.g2_curve);
-    EXPECT_EQ(write(), std::pair(-2, untouched));
-    EXPECT_EQ(write(), std::pair(-2, untouched));
+    Fq3EcGetPoint(point.get(), x.get(), nullptr, curve);
+    Fq3EcSetPoint(x.get(), x.get(), point.get(), curve);
+    EXPECT_EQ(write(WriteCertifiedG2Point, point), std::pair(-2, untouched));
+    EXPECT_EQ(write(WriteCertifiedG2Point, point), std::pair(-2, untouched));
 
-    Fq3EcSetPointInfinity(point.get(), params.g2_curve);
-    EXPECT_EQ(write(), std::pair(0, ByteVector(kG2PointBytes, 0)));
+    // Nor does it cover another group.
+    const Word other_order = 3;
+    Fq3EcSet(nullptr, nullptr, nullptr, nullptr, &other_order, 1, 0, curve);
+    EXPECT_EQ(write(Epid11WriteG2Point, passed), std::pair(-2, untouched));
+
+    Fq3EcSetPointInfinity(point.get(), curve);
+    EXPECT_EQ(write(Epid11WriteG2Point, point), std::pair(0, ByteVector(kG2PointBytes, 0)));
 }
 
 using Encodings = WithGroups;
@@ -85,7 +99,7 @@ TEST_F(Encodings, ReadPointsOfTheGroupOnly)
 {
     ECPField* const curve = params.g1_curve;
     const auto point = Make(curve);
-    ByteVector octets = Records("pairing").front().Hex("g1_point");
+    ByteVector octets = OfParameters(offset::kG1, kPointBytes);
     const auto read = [&] { return Epid11ReadG1Point(octets.data(), kPointBytes, point.get(), curve); };
     ASSERT_EQ(read(), 0);
     EXPECT_EQ(Octets(point.get(), curve), octets);
@@ -104,7 +118,7 @@ TEST_F(Encodings, ReadPointsOfTheGroupOnly)
 
 TEST_F(Encodings, CheckSizesAndRanges)
 {
-    const ByteVector q = Slice(Records("setup").front().Hex("parameters"), offset::kQ12, kFieldBytes);
+    const ByteVector q = OfParameters(offset::kQ12, kFieldBytes);
     const auto element = Make(params.q12_field, {0x100});
     ByteVector octets(kGtBytes);
     EXPECT_EQ(Epid11WriteFqElem(element.get(), octets.data(), 1, params.q12_field), -6);

@@ -166,8 +166,7 @@ TEST(Verifier, VerifyingLeaksNothingWhenAnAllocationFails)
 TEST(Verifier, RefusesDamagedSignatures)
 {
     const Scenario valid = Scenario::Valid(true);
-    const ByteVector p12 = Slice(valid.parameters, kP12, 32), p3 = Slice(valid.parameters, kP3, 32);
-    const size_t last_proof = valid.signature.size() - kProofBytes;
+    const ByteVector p12 = Slice(valid.parameters, kP12, 32);
     std::vector<Damage> cases = {
         {"no message", -993, [](Scenario& s) { s.message.clear(); }},
         {"one octet more", -986, [](Scenario& s) { s.signature.push_back(0); }},
@@ -176,10 +175,13 @@ TEST(Verifier, RefusesDamagedSignatures)
         {"the challenge's last octet", -998, [](Scenario& s) { s.signature[kC + 31] ^= 1; }},
         {"the longest sf", -998,
          [](Scenario& s) { s.signature[kSf] = 0, Patch(s.signature, kSf + 1, ByteVector(74, 0xFF)); }},
-        {"smu not reduced", -1000, [&](Scenario& s) { Patch(s.signature, last_proof + 96, p3); }},
-        {"snu not reduced", -1000, [&](Scenario& s) { Patch(s.signature, last_proof + 128, p3); }},
         {"the header, which is not examined", 0, [](Scenario& s) { s.signature[kType] ^= 0xFF; }},
     };
+    // The last proof is the one that a loop could miss; a list may have any length, even none.
+    if (valid.HasProofs()) {
+        const size_t snu = valid.signature.size() - 32;
+        cases.push_back({"the last proof", -986, [=](Scenario& s) { Patch(s.signature, snu, ByteVector(32, 0)); }});
+    }
     for (const size_t at : {kSx, kSy, kSa, kSb, kSalpha, kSbeta})
         cases.push_back({"a response of p", -1000, [=](Scenario& s) { Patch(s.signature, at, p12); }});
     for (const size_t at : {kB, kK, kT1, kT2}) {
@@ -239,7 +241,7 @@ protected:
         const Epid11Params& params = verifier->params;
         // With nu = −f·mu: T = mu·Ki + nu·Bi, R1 = r_mu·K + r_nu·B, R2 = r_mu·Ki + r_nu·Bi.
         const auto t = false_t ? Times({1}, false_t, params.g3_curve) : G(mu * (revoked - f) * bi);
-        ByteVector proof = Octets(t.get(), params.g3_curve);
+        proof = Octets(t.get(), params.g3_curve);
         proof.resize(kProofBytes);
         EXPECT_EQ(Epid11NrProofChallenge(&params, G(b).get(), G(f * b).get(), G(bi).get(), G(revoked * bi).get(),
                                          t.get(), G((r_mu * f + r_nu) * b).get(), G((r_mu * revoked + r_nu) * bi).get(),
@@ -256,7 +258,7 @@ protected:
         Epid11WriteFqElem(s.get(), &proof[128], 32, field);
 
         points = {G(b), G(f * b), G(bi), G(revoked * bi)};
-        return [this, proof] {
+        return [this] {
             return Epid11VerifyNrProof(verifier.get(), points[0].get(), points[1].get(), points[2].get(),
                                        points[3].get(), proof.data(), &message, 1);
         };
@@ -265,12 +267,22 @@ protected:
     const uint8_t message = 'm';
     OwnedVerifier verifier;
     std::array<Owned<PFECPoint>, 4> points;
+    ByteVector proof;
 };
 
 TEST_F(NonRevokedProof, HoldsForAllButTheRevokedSigner)
 {
     EXPECT_EQ(Prove(6)(), 0);
     EXPECT_EQ(Prove(5)(), -986);
+}
+
+TEST_F(NonRevokedProof, RefusesResponsesThatAreNotReduced)
+{
+    for (const size_t at : {96, 128}) {
+        const auto verify = Prove(6);
+        Patch(proof, at, Slice(Records("setup").front().Hex("parameters"), kP3, 32));
+        EXPECT_EQ(verify(), -1000) << at;
+    }
 }
 
 TEST_F(NonRevokedProof, RefusesAPointOfSmallOrderInPlaceOfInfinity)
