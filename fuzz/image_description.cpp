@@ -3,6 +3,7 @@
 // The input is a byte for the mode and the kind, then the 50 bytes of a standard description, or the first 48 of
 // an extended one with a byte for the blocks present, its flags, its context, and a 32-bit length for each block.
 #include "applet_link.h"
+#include "core/image_description.h"
 
 #include <cstring>
 #include <vector>
@@ -32,6 +33,8 @@ KivResultType SendStandard(AppletLink& link, ByteReader& input, uint64_t& payloa
     std::memcpy(record.data(), &image, sizeof image);
 
     payloadLength = 50 + logo;
+    if (CheckDescription(image, static_cast<uint32_t>(payloadLength)) == KIV_S_SUCCESS)
+        Require(payloadLength <= 65000 && image.LogoWidth <= image.ImageWidth);
     WindowResponse response;
     return link.session.SendKivStdWindowRequest(reinterpret_cast<const KivStdImage*>(record.data()), response);
 }
@@ -55,6 +58,8 @@ KivResultType SendExtended(AppletLink& link, ByteReader& input, uint64_t& payloa
     image.AuxData = present & 16 ? &blocks[3] : nullptr;
 
     const uint32_t length = DescriptionLength(image);
+    if (CheckDescription(image, length, KIV_IMAGE_PINPAD) == KIV_S_SUCCESS)
+        Require(image.FrameBorderWidth <= image.ImageWidth && image.ButtonBorderWidth <= image.ImageHeight);
     payloadLength = 4 + length;
     constexpr uint8_t kBitOfBlock[] = {4, 8, 8, 16};
     constexpr uint8_t kNullData = 32;

@@ -228,9 +228,9 @@ ON_BOTH_PATHS(HostileLoad);
 TEST_P(HostileLoad, NoSequenceOfCallsBreaksTheLibrary)
 {
     constexpr int kSteps = 2500;
-    const uint32_t seeds = SoakLength(4, 100);
+    const uint32_t seeds = SoakLength(5, 100);
     std::set<KivResultType> statuses;
-    for (uint32_t seed = 1; seed <= seeds && !HasFailure(); ++seed) {
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
         SCOPED_TRACE(seed);
         Rig rig(GetParam(), seed % 2 ? 0 : KIV_COMMSMODE_DIRECT, kSmallWidth, kSmallHeight);
         rig.trace.Keep(false);
@@ -249,6 +249,7 @@ TEST_P(HostileLoad, NoSequenceOfCallsBreaksTheLibrary)
         rig.applet->Reset();
         EXPECT_EQ(heap.LiveBlocks(), idleBlocks);
         EXPECT_EQ(RunShortLifeCycle(rig), KIV_S_SUCCESS);
+        ASSERT_FALSE(HasFailure());
     }
 
     std::printf("%u steps met %zu statuses\n", seeds * kSteps, statuses.size());
