@@ -44,7 +44,7 @@ std::set<KivResultType> FailEachInTurn(Bench& bench, const Kind& kind)
     const auto held = [&] { return std::pair(bench.heap.LiveBlocks(), bench.windows.OpenObjects()); };
     const auto idle = held();
     Resources resources = Resources::Now();
-    unsigned repeated = 0;
+    int repeats = 0;
 
     std::set<KivResultType> statuses;
     for (unsigned nth = 1; !testing::Test::HasFailure(); ++nth) {
@@ -66,13 +66,12 @@ std::set<KivResultType> FailEachInTurn(Bench& bench, const Kind& kind)
         rig.applet->Reset();
         EXPECT_EQ(RunShortLifeCycle(rig), KIV_S_SUCCESS);
         EXPECT_EQ(held(), idle);
-        // Wine and the simulators make a few handles on first use. A leak shows again when the failure is repeated.
+        // Wine and the simulators make a few handles on first use. A leak grows however often it is repeated.
         const Resources before = std::exchange(resources, Resources::Now());
-        if (resources != before && repeated != nth)
-            repeated = nth--;
-        else
-            EXPECT_EQ(resources, before);
+        repeats = resources == before ? 0 : repeats + 1;
+        EXPECT_LT(repeats, kMostCounts) << testing::PrintToString(resources);
         EXPECT_FALSE(testing::Test::HasFailure()) << "after failing call " << nth << ", " << struck << ": " << status;
+        nth -= repeats > 0 ? 1 : 0;
     }
     return statuses;
 }

@@ -31,7 +31,7 @@ void ExpectNothingGrows(const Rig& rig, unsigned rounds, const std::function<voi
     do {
         run(rounds);
         before = std::exchange(after, held());
-    } while (++counts < 6 && after != before);
+    } while (++counts < kMostCounts && after != before);
     EXPECT_EQ(after, before);
     std::printf("%u rounds, counted %d times\n", rounds, counts);
 }

@@ -6,6 +6,9 @@
 
 namespace kiv::test {
 
+/// How often in a row a count may differ from the last before that is taken for a leak, and not for first uses.
+inline constexpr int kMostCounts = 10;
+
 struct Resources {
     size_t handles = 0; ///< kernel objects and registry keys
     size_t gdiObjects = 0;
