@@ -80,9 +80,11 @@ TEST_P(PathLoad, LoadingAndUnloadingLeavesNothingBehind)
             EXPECT_EQ(rig.Init(), KIV_E_MEMORY);
         }
         EXPECT_EQ(RunWholeLifeCycle(rig), KIV_S_SUCCESS);
+        rig.trace.Abandon();
         rig.kiv.Unload();
         EXPECT_FALSE(rig.kiv.IsMapped());
         rig.kiv.Load();
+        rig.trace.Follow(rig.kiv.Module());
     });
 }
 

@@ -141,6 +141,12 @@ EventCapture::EventCapture(HMODULE module) : manifest_(EventManifest::Of(module 
     const std::scoped_lock lock(g_mutex);
     if (g_capture)
         throw std::logic_error("another event capture is running");
+    Watch(module);
+    g_capture = this;
+}
+
+void EventCapture::Watch(HMODULE module)
+{
     const auto redirect = [&](const char* name, auto* replacement) {
         if (!FindImportSlots(module, name).empty())
             redirections_.emplace_back(module, name, replacement);
@@ -148,7 +154,11 @@ EventCapture::EventCapture(HMODULE module) : manifest_(EventManifest::Of(module 
     redirections_.emplace_back(module, "EventWrite", OnEvent);
     redirect("OutputDebugStringA", OnLine);
     redirect("OutputDebugStringW", OnWideLine);
-    g_capture = this;
+}
+
+void EventCapture::Follow(HMODULE module)
+{
+    Watch(module);
 }
 
 EventCapture::~EventCapture()
@@ -161,6 +171,8 @@ void EventCapture::Abandon()
 {
     for (Redirection& redirection : redirections_)
         redirection.Abandon();
+    // What they redirected stays so; the records of it would only pile up over reloadings.
+    redirections_.clear();
 }
 
 std::vector<CapturedEvent> EventCapture::Events() const

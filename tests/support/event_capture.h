@@ -45,6 +45,8 @@ public:
 
     /// Call before the module is unloaded, if the capture is to outlive it. It then sees the unloading too.
     void Abandon();
+    /// Goes on with the same library file loaded anew; abandon the capture again before that is unloaded.
+    void Follow(HMODULE module);
 
     /// Oldest first.
     std::vector<CapturedEvent> Events() const;
@@ -60,6 +62,8 @@ public:
     const EventManifest& manifest() const { return manifest_; }
 
 private:
+    void Watch(HMODULE module);
+
     static ULONG WINAPI OnEvent(REGHANDLE handle, const EVENT_DESCRIPTOR* descriptor, ULONG count,
                                 EVENT_DATA_DESCRIPTOR* data);
     static void WINAPI OnLine(const char* line);
