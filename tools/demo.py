@@ -22,6 +22,7 @@ PATIENCE_SECONDS = 60
 SUBMIT_BUTTON = (264, 544)
 OK_BUTTON = (180, 280)
 BUTTON_COLOR = bytes([0xF1, 0xF5, 0xF9])
+FRAME_COLOR = bytes([0x1E, 0x29, 0x3B])
 
 
 def wine(*command):
@@ -99,13 +100,20 @@ class Robot:
         self.click_in_window(*OK_BUTTON)
         return "OK"
 
+    def give_up_on_captcha(self, picture):
+        """A CAPTCHA is made so that no robot can read it: this one shows it, and closes the window as a person may."""
+        self.look_until(lambda: FRAME_COLOR * 40 in self.picture)
+        write_png(self.picture, picture)
+        print("A robot cannot read a CAPTCHA, which is what one is for. It closes the window unanswered.")
+        # Without /f this asks the example's windows to close, as their close box would.
+        subprocess.run(wine("taskkill", "/im", "pinpad.exe"), check=True, stdout=subprocess.DEVNULL)
+        return ""
+
 
 def main(options):
     picture = None
     if options[:1] == ["--robot"]:
         picture, options = pathlib.Path(options[1]), options[2:]
-        if "--captcha" in options:
-            sys.exit("A CAPTCHA needs a person, and a display.")
 
     install_host_interface()
     with tempfile.TemporaryDirectory() as folder:
@@ -119,7 +127,12 @@ def main(options):
             entered = None
             if picture:
                 robot = Robot(example, scratch)
-                entered = robot.confirm(picture) if "--ok-box" in options else robot.enter_pin(picture)
+                if "--captcha" in options:
+                    entered = robot.give_up_on_captcha(picture)
+                elif "--ok-box" in options:
+                    entered = robot.confirm(picture)
+                else:
+                    entered = robot.enter_pin(picture)
             status = example.wait(PATIENCE_SECONDS if picture else None)
         finally:
             example.kill()
@@ -130,7 +143,7 @@ def main(options):
         sys.exit(f"The example ended with status {status}.")
     if picture:
         if read != entered:
-            sys.exit(f"That is not what was entered: {entered}")
+            sys.exit(f"That is not what was entered: {entered or 'nothing'}")
         print(f"The window is in {picture}.")
 
 

@@ -157,6 +157,10 @@ TEST_F(Ecdsa, NothingVerifiesWithoutAPublicKey)
 TEST_F(Ecdsa, AnEphemeralPairSignsOnceAndLeavesNoTrace)
 {
     EXPECT_EQ(SignAgain(), kErrEphemeralKey);
+    // Either half of the pair alone is refused.
+    EcpSetKeyPair(Number(kK), nullptr, 0, curve_);
+    EXPECT_EQ(SignAgain(), kErrEphemeralKey);
+    EcpSetStdCurve(EcpStdCurve::Secp256r1, curve_);
     EcpSetKeyPair(nullptr, Point(curve_, kK), 0, curve_);
     EXPECT_EQ(SignAgain(), kErrEphemeralKey);
     EcpSetKeyPair(Number(kK), nullptr, 0, curve_);

@@ -2,6 +2,8 @@
 #include "e2e/heap_watch.h"
 #include "e2e/listener.h"
 
+#include <chrono>
+
 namespace kiv::test {
 namespace {
 
@@ -125,6 +127,24 @@ TEST(Stopping, ASlowQueryIsLetFinish)
     EXPECT_TRUE(finished);
     EXPECT_EQ(rig.trace.Events(48).back().function, "KesKivSession::CheckSessionStatus") << "it ended by itself";
     EXPECT_EQ(listener.calls, 0);
+}
+
+TEST(Stopping, AThreadBetweenQueriesEndsAtOnce)
+{
+    Listener listener;
+    const Signal queried;
+    Rig rig;
+    rig.Open();
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    driver::SetHook("Status", [&] { queried.Raise(); });
+    ASSERT_EQ(listener.Register(rig), KIV_S_SUCCESS);
+    ASSERT_TRUE(queried.Wait());
+
+    // The query holds the lock, so the thread has just begun its pause between two queries when this gets in.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(listener.Unregister(rig), KIV_S_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "it pauses for 750 ms";
+    EXPECT_EQ(rig.trace.Events(48).back().function, "KesKivSession::CheckSessionStatus");
 }
 
 TEST(Stopping, ACallbackStuckInItsOwnCodeIsTerminated)
