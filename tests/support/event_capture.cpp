@@ -141,11 +141,11 @@ EventCapture::EventCapture(HMODULE module) : manifest_(EventManifest::Of(module 
     const std::scoped_lock lock(g_mutex);
     if (g_capture)
         throw std::logic_error("another event capture is running");
-    Watch(module);
+    Follow(module);
     g_capture = this;
 }
 
-void EventCapture::Watch(HMODULE module)
+void EventCapture::Follow(HMODULE module)
 {
     const auto redirect = [&](const char* name, auto* replacement) {
         if (!FindImportSlots(module, name).empty())
@@ -154,11 +154,6 @@ void EventCapture::Watch(HMODULE module)
     redirections_.emplace_back(module, "EventWrite", OnEvent);
     redirect("OutputDebugStringA", OnLine);
     redirect("OutputDebugStringW", OnWideLine);
-}
-
-void EventCapture::Follow(HMODULE module)
-{
-    Watch(module);
 }
 
 EventCapture::~EventCapture()

@@ -62,8 +62,6 @@ public:
     const EventManifest& manifest() const { return manifest_; }
 
 private:
-    void Watch(HMODULE module);
-
     static ULONG WINAPI OnEvent(REGHANDLE handle, const EVENT_DESCRIPTOR* descriptor, ULONG count,
                                 EVENT_DATA_DESCRIPTOR* data);
     static void WINAPI OnLine(const char* line);
