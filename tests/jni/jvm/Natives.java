@@ -174,5 +174,7 @@ final class Natives extends Checks {
         expectRefused(12, () -> kiv.KIVSetStreamKey(7, (short) 16, new byte[16]));
         StandIn.fail("allocate");
         expectRefused(13, () -> kiv.KIVSubmitInput(7, 8, "text"));
+        StandIn.fail("allocate");
+        expectRefused(12, () -> kiv.KIVSubmitInputAndGetResponse(7, 8, new byte[4]));
     }
 }
