@@ -55,7 +55,8 @@ jint ForwardMouse(JNIEnv* env, decltype(KIVMouseDown)* forward, uint32_t session
     return static_cast<jint>(status);
 }
 
-// The text and the key are copied into blocks of our own, because the JVM frees its copies without wiping them.
+// The text, the key and the answer pass through blocks of our own, because the JVM frees its copies without wiping
+// them.
 
 KivResultType SubmitText(JNIEnv* env, uint32_t session, uint32_t imageId, jstring text)
 {
@@ -83,13 +84,22 @@ KivResultType SetStreamKey(JNIEnv* env, uint32_t session, jshort keyLength, jbyt
     return KIVSetStreamKey(session, keyLength, copy.data());
 }
 
+/// A PIN pad's answer may be the PIN itself. The whole array goes there and back, so that it ends as the library
+/// left it, also after a failure.
 KivResultType SubmitAndGetResponse(JNIEnv* env, uint32_t session, uint32_t imageId, jbyteArray array, uint32_t& length)
 {
-    const ByteElements response(env, array);
-    if (array && response.Status() != KIV_S_SUCCESS)
-        return response.Status();
-    length = response.size();
-    return KIVSubmitInputAndGetResponse(session, imageId, &length, response.data());
+    if (!array)
+        return KIVSubmitInputAndGetResponse(session, imageId, &length, nullptr);
+    const jsize capacity = env->GetArrayLength(array);
+    const Buffer response = Buffer::ForSecret(capacity);
+    if (!response)
+        return KIV_E_MEMORY;
+    auto* bytes = reinterpret_cast<jbyte*>(response.data());
+    env->GetByteArrayRegion(array, 0, capacity, bytes);
+    length = static_cast<uint32_t>(capacity);
+    const KivResultType status = KIVSubmitInputAndGetResponse(session, imageId, &length, response.data());
+    env->SetByteArrayRegion(array, 0, capacity, bytes);
+    return status;
 }
 
 KivResultType SubmitFrame(JNIEnv* env, uint32_t session, uint32_t imageId, jint position, jbyteArray array)

@@ -64,6 +64,22 @@ TEST_F(Pairing, IsBilinearAndOfOrderP)
     EXPECT_EQ(ValueOf(Pair(params.g1, Make(params.g2_curve).get()), gt), one);
 }
 
+TEST_F(Pairing, NeedsAnOrderThatDividesTheFinalExponent)
+{
+    int size = 0;
+    PairingGetSize(params.g1_curve, params.g2_curve, &size);
+    const auto block = NewBytes(static_cast<uint64_t>(size));
+    auto* const pairing = reinterpret_cast<TatePairing*>(block.get());
+    ECPField* const g1 = params.g1_curve;
+    EXPECT_EQ(PairingInit(pairing, g1, params.g2_curve, params.gt_field), 0);
+
+    // q² − q + 1 is odd for every odd q.
+    const Word two = 2;
+    ASSERT_EQ(FqEcSet(nullptr, nullptr, nullptr, nullptr, &two, 1, 0, g1), 0);
+    EXPECT_EQ(PairingInit(pairing, g1, params.g2_curve, params.gt_field), -5);
+    ASSERT_EQ(FqEcSet(nullptr, nullptr, nullptr, nullptr, params.p12, kFieldWords, 0, g1), 0);
+}
+
 TEST_F(Pairing, WritesOnlyPointsOfG2)
 {
     ECFField* const curve = params.g2_curve;

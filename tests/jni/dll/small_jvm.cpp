@@ -109,6 +109,16 @@ jbyte* JNICALL GetBytes(JNIEnv*, jbyteArray array, jboolean*)
 
 void JNICALL ReleaseBytes(JNIEnv*, jbyteArray, jbyte*, jint) {}
 
+void JNICALL GetByteRegion(JNIEnv*, jbyteArray array, jsize start, jsize length, jbyte* to)
+{
+    std::memcpy(to, Object(array).bytes.data() + start, length);
+}
+
+void JNICALL SetByteRegion(JNIEnv*, jbyteArray array, jsize start, jsize length, const jbyte* from)
+{
+    std::memcpy(Object(array).bytes.data() + start, from, length);
+}
+
 jint JNICALL GetJavaVm(JNIEnv*, JavaVM** vm)
 {
     *vm = Vm();
@@ -170,6 +180,8 @@ JNINativeInterface_ MakeEnvTable()
     table.GetArrayLength = GetArrayLength;
     table.GetByteArrayElements = GetBytes;
     table.ReleaseByteArrayElements = ReleaseBytes;
+    table.GetByteArrayRegion = GetByteRegion;
+    table.SetByteArrayRegion = SetByteRegion;
     table.GetJavaVM = GetJavaVm;
     return table;
 }

@@ -51,6 +51,8 @@ final class Natives extends Checks {
         calls.put("SubmitInput(7, 8, null)", () -> kiv.KIVSubmitInput(7, 8));
         calls.put("SubmitInput(7, 8, [6100ac20]) free[00000000]", () -> kiv.KIVSubmitInput(7, 8, "a\u20ac"));
         calls.put("SubmitInputAndGetResponse(7, 8, 0, null)", () -> kiv.KIVSubmitInputAndGetResponse(7, 8, null));
+        calls.put("SubmitInputAndGetResponse(7, 8, 2, [09fe]) free[0000]",
+                () -> kiv.KIVSubmitInputAndGetResponse(7, 8, new byte[] {9, -2}));
         calls.put("ClearInput(7, 8)", () -> kiv.KIVClearInput(7, 8));
         calls.put("SetStreamKey(7, [01fe]) free[0000]", () -> kiv.KIVSetStreamKey(7, (short) 2, new byte[] {1, -2, 3}));
         calls.put("SubmitFrame(7, 8, null, [0102])", () -> kiv.KIVSubmitFrame(7, 8, -1, new byte[] {1, 2}));
@@ -172,5 +174,7 @@ final class Natives extends Checks {
         expectRefused(12, () -> kiv.KIVSetStreamKey(7, (short) 16, new byte[16]));
         StandIn.fail("allocate");
         expectRefused(13, () -> kiv.KIVSubmitInput(7, 8, "text"));
+        StandIn.fail("allocate");
+        expectRefused(12, () -> kiv.KIVSubmitInputAndGetResponse(7, 8, new byte[4]));
     }
 }

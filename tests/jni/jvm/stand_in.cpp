@@ -265,6 +265,8 @@ KivResultType KIVSubmitInput(uint32_t session, uint32_t image, uint16_t length, 
 KivResultType KIVSubmitInputAndGetResponse(uint32_t session, uint32_t image, uint32_t* size, uint8_t* response)
 {
     const KivResultType status = Record("SubmitInputAndGetResponse", session, image, *size, Bytes(response, *size));
+    if (response)
+        g_secret = {response, *size};
     Answer(response, size);
     return status;
 }
