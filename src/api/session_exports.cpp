@@ -17,6 +17,8 @@ KivResultType CheckProps(const KivProps* props, const uint32_t* sessionHandle)
 
 KivResultType Establish(const KivProps& props, uint32_t& sessionHandle, StatusWords& words)
 {
+    if (!g_library.kesKiv)
+        return KIV_E_MEMORY;
     KesKiv& kesKiv = *g_library.kesKiv;
     auto entry = MakeEntry(g_library.KesKivSessionMap, g_library.kesKiv);
 

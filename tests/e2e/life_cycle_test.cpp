@@ -4,6 +4,7 @@
 #include "e2e/rig.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kiv::test {
 namespace {
@@ -279,6 +280,56 @@ TEST(Settings, TheLogLevelTurnsOnTheExportsLinesAtTheNextInitialisation)
                                  "KIVClearButton\n",
                                  "KIVClearButton:0x0:0x0:0x0:0x0:18\n",
                              }));
+}
+
+TEST(Settings, EachExportNamesItselfInItsLines)
+{
+    Rig rig;
+    const PrivateSettings settings(rig.kiv.Module());
+    PrivateSettings::Set(L"KesKivLogLevel", 1);
+    ASSERT_EQ(rig.Init(), KIV_S_SUCCESS);
+
+    constexpr uint32_t kStale = 0x5EED;
+    KivVersion version = {};
+    wchar_t text[8] = {};
+    uint32_t size = 4;
+    const struct {
+        const char* name;
+        std::function<KivResultType()> call;
+    } calls[] = {
+        {"KIVDeInit", [&] { return rig.kiv.KIVDeInit(kStale); }},
+        {"KIVGetCapabilities", [&] { return rig.kiv.KIVGetCapabilities(0, nullptr); }},
+        {"KIVEstablishSession", [&] { return rig.kiv.KIVEstablishSession(nullptr, nullptr); }},
+        {"KIVCloseSession", [&] { return rig.kiv.KIVCloseSession(kStale); }},
+        {"KIVCreateStdImage", [&] { return rig.kiv.KIVCreateStdImage(kStale, nullptr, nullptr, 0, 0, 0); }},
+        {"KIVCreateStdImageEx", [&] { return rig.kiv.KIVCreateStdImageEx(kStale, 1, 0, nullptr, 0); }},
+        {"KIVWindowMove", [&] { return rig.kiv.KIVWindowMove(kStale); }},
+        {"KIVMouseDown", [&] { return rig.kiv.KIVMouseDown(kStale, kImageId, nullptr); }},
+        {"KIVMouseUp", [&] { return rig.kiv.KIVMouseUp(kStale, kImageId, nullptr); }},
+        {"KIVMouseUpEx", [&] { return rig.kiv.KIVMouseUpEx(kStale, kImageId, nullptr); }},
+        {"KIVSubmitButton", [&] { return rig.kiv.KIVSubmitInput(kStale, kImageId, 0, nullptr); }},
+        {"KIVProcessSubmitAndGetResponse",
+         [&] { return rig.kiv.KIVSubmitInputAndGetResponse(kStale, kImageId, &size, nullptr); }},
+        {"KIVClearButton", [&] { return rig.kiv.KIVClearInput(kStale, kImageId); }},
+        {"KIVSetStreamKey", [&] { return rig.kiv.KIVSetStreamKey(kStale, 0, nullptr); }},
+        {"KIVSubmitFrame", [&] { return rig.kiv.KIVSubmitFrame(kStale, kImageId, nullptr, 0, nullptr); }},
+        {"KIVSendRecv", [&] { return rig.kiv.KIVSendRecv(kStale, 0, 0, 0, nullptr, nullptr, nullptr, 1); }},
+        {"KIVRepaintImage", [&] { return rig.kiv.KIVRepaintImage(kStale, kImageId); }},
+        {"KIVReleaseImage", [&] { return rig.kiv.KIVReleaseImage(kStale, kImageId); }},
+        {"KIVReleaseImageEx", [&] { return rig.kiv.KIVReleaseImageEx(kStale, kImageId, KIV_REFRESH_GDI); }},
+        {"KIVRegisterEvents", [&] { return rig.kiv.KIVRegisterEvents(kStale, nullptr, nullptr, nullptr); }},
+        {"KIVGetImageElementIDs", [&] { return rig.kiv.KIVGetImageElementIDs(kStale, kImageId, nullptr, &size, 0); }},
+        {"KIVGetVersion", [&] { return rig.kiv.KIVGetVersion(&version); }},
+        {"KIVStatusToString",
+         [&] { return static_cast<KivResultType>(rig.kiv.KIVStatusToString(text, std::size(text), 4)); }},
+    };
+    for (const auto& [name, call] : calls) {
+        rig.trace.Clear();
+        const KivResultType status = call();
+        EXPECT_EQ(ApiLines(rig),
+                  (std::vector<std::string>{std::string(name) + "\n",
+                                            std::string(name) + ":0x0:0x0:0x0:0x0:" + std::to_string(status) + "\n"}));
+    }
 }
 
 TEST(Settings, TheFirstFeatureBitDrawsTheBrandingStrip)
