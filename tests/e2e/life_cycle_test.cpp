@@ -370,8 +370,12 @@ TEST(Trace, ACallIsBracketedByEventsWithItsArgumentsAndResult)
         return rig.trace.Ids();
     };
     using Ids = std::vector<uint16_t>;
+    uint32_t session = 0;
     EXPECT_EQ(idsOf([&] { rig.kiv.KIVCreateStdImage(0x5EED, nullptr, nullptr, 0, 0, 0); }), Ids{});
     EXPECT_EQ(idsOf([&] { rig.kiv.KIVEstablishSession(nullptr, nullptr); }), Ids{186});
+    const KivProps deadWindow = {TestWindow(8, 8).Handle(), 0, rig.appletId};
+    EXPECT_EQ(idsOf([&] { rig.kiv.KIVEstablishSession(&deadWindow, &session); }), Ids{7});
+    EXPECT_EQ(idsOf([&] { rig.kiv.KIVMouseDown(rig.session, kImageId, nullptr); }), Ids{});
     EXPECT_EQ(idsOf([&] { rig.kiv.KIVGetVersion(nullptr); }), (Ids{41, 128, 186}));
     EXPECT_EQ(idsOf([&] { rig.kiv.KIVClearInput(rig.session, kImageId); }), (Ids{23, 59, 52, 24}));
 }
