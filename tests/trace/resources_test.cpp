@@ -52,7 +52,7 @@ TEST(TraceResources, DeclareEveryEventOfTheProvider)
         {1, " CommsConfig:8/8:CommsMode AppletId:2/1"},
         {25, " SessionHandle:20/18 KeyLen:6/6 pKey:16/19"},
         {2, " AppletInstanceId:21/19 KivResult:8/8:KivResultType"},
-        {56, " LumoEpidStatus:8/18:LumoEpidStatusType KivResult:8/8:KivResultType"},
+        {56, " LumoEpidStatus:20/18:LumoEpidStatusType KivResult:8/8:KivResultType"},
         {78, " KivImageType:4/4:KivImageTypeMap"},
         {99, " scaleFactorX:11/11 scaleFactorY:11/11"},
     };

@@ -24,7 +24,8 @@ IN_TYPES = {
     "HexInt64": (21, 19),
 }
 OUT_TYPES = {"HexInt32": 18, "HexInt64": 19}
-_MAPPABLE_TYPES = ("UInt8", "UInt16", "UInt32")
+# The message compiler takes a value map on these input types only.
+_MAPPABLE_TYPES = ("UInt8", "UInt16", "UInt32", "HexInt32")
 
 
 @dataclass(frozen=True)
