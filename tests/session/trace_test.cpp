@@ -32,14 +32,18 @@ TEST_F(SessionTrace, TellsHowAnExchangeEnded)
         FakeHost::Reply reply;
         Ids within;
         const char* lastMessage;
+        uint64_t messageId;
     } cases[] = {
-        {{Framed({})}, {161, 197}, "KIVOQA_RESP_OK"},
-        {{Framed({}, 13)}, {161, 196, 189}, "KIV_OQA_RET_E_INVALID_INPUT"},
-        {{Framed({}, 301)}, {161, 193}, "KIV_OQA_PROTO_API_VERSION_ERROR"},
-        {{ByteVector(13)}, {161, 192}, "KIV_OQA_SIZE_SMALLER_THAN_MIN_RESP"},
-        {{ByteVector(14)}, {161, 194}, "KIVOQA_OQA_PROTO_API_VERSION_ERROR"},
-        {{}, {160}, "Returned buffer is invalid"},
-        {{{}, {}, 0x400}, {162}, "Handle zeb error"},
+        {{Framed({})}, {161, 197}, "KIVOQA_RESP_OK", 37},
+        {{Framed({}, 13)}, {161, 196, 189}, "KIV_OQA_RET_E_INVALID_INPUT", 30},
+        {{Framed({}, 301)}, {161, 193}, "KIV_OQA_PROTO_API_VERSION_ERROR", 33},
+        {{ByteVector(13)}, {161, 192}, "KIV_OQA_SIZE_SMALLER_THAN_MIN_RESP", 32},
+        {{ByteVector(14)}, {161, 194}, "KIVOQA_OQA_PROTO_API_VERSION_ERROR", 34},
+        // The check of the message type has the text of the length check, under an event of its own.
+        {{FromHex("00010000 0064 0006 00000000 0000")}, {161, 195}, "KIVOQA_SAR_RESP_LENGTH_INCORRECT", 35},
+        {{FromHex("00010000 0065 0006 00000000 0002")}, {161, 199}, "KIVOQA_SAR_RESP_LENGTH_INCORRECT", 36},
+        {{}, {160}, "Returned buffer is invalid", 139},
+        {{{}, {}, 0x400}, {162}, "Handle zeb error", 141},
     };
     for (const auto& expected : cases) {
         capture.Clear();
@@ -49,7 +53,9 @@ TEST_F(SessionTrace, TellsHowAnExchangeEnded)
         Ids ids = {80, 72, 159, 52, 52};
         ids.insert(ids.begin() + 3, expected.within.begin(), expected.within.end());
         ASSERT_EQ(capture.Ids(), ids);
-        EXPECT_EQ(capture.Events().end()[-3].state, expected.lastMessage);
+        const CapturedEvent last = capture.Events().end()[-3];
+        EXPECT_EQ(last.state, expected.lastMessage);
+        EXPECT_EQ(last["State"].number, expected.messageId);
     }
 }
 
