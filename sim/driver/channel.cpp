@@ -60,6 +60,7 @@ void CheckSharedResource(Bytes command)
     const uint32_t kind = BodyWord(command, 0);
     const HANDLE process = BodyWord<HANDLE>(command, 1);
     Require(kind == kWindowManager ? !process : kind == kByHandle && GetProcessId(process) != 0, "unknown process");
+    Require(BodyWord(command, 2) == 1, "access is not allowed");
 }
 
 /// A caller has spent its sequence number even when the call is made to fail.

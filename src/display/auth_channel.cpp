@@ -103,16 +103,17 @@ HRESULT AuthChannel::OpenAndInitialize(uint32_t protectionCaps)
     RETURN_IF_FAILED(log.Check(Open(), "CreateAuthenticatedChannel"));
     if (!IsOpen())
         return log.Explain(E_POINTER, "No Authenticated Channel found hr(0x%x)!\n");
+    // Direct3D 9 hands the handle out with the channel, Direct3D 11 once the key is exchanged.
+    if (version_ == Direct3D::V9Ex && !ReadHandle())
+        log.Line("Warning: DX9 Auth Channel Handle: nullptr!\n");
     RETURN_IF_FAILED(ReadDriverKey(log));
     RETURN_IF_FAILED(ExchangeKey(log));
 
     configureSequence_ = DrawSequenceNumber();
     querySequence_ = DrawSequenceNumber();
     handle_ = ReadHandle();
-    if (!handle_) {
-        log.Line(Pick(version_, "Warning: DX11 Auth Channel, GetChannelHandle: nullptr!\n",
-                      "Warning: DX9 Auth Channel Handle: nullptr!\n"));
-    }
+    if (version_ == Direct3D::V11 && !handle_)
+        log.Line("Warning: DX11 Auth Channel, GetChannelHandle: nullptr!\n");
 
     D3D11_AUTHENTICATED_CONFIGURE_INITIALIZE_INPUT command = {{}, querySequence_, configureSequence_};
     RETURN_IF_FAILED(log.Explain(Sign(D3D11_AUTHENTICATED_CONFIGURE_INITIALIZE, command),

@@ -149,7 +149,7 @@ HRESULT LumoDecoderDevice::CreateService(const GUID* guid, void* output, const u
 {
     if (!guid || !output || !outputSize)
         return E_POINTER;
-    if (state_ != State::Initialized)
+    if (!decoder_ || state_ != State::Initialized)
         return E_UNEXPECTED;
     return ExecuteOnService(kCreateService, *guid, output, *outputSize);
 }

@@ -269,9 +269,11 @@ LumoEpidStatusType CLumoDevice::SetNewKey(uint32_t kind, const uint8_t* key)
     record.kind = kind;
     auto& place = stream1 ? record.stream1Key : record.stream0Key;
     Key& current = stream1 ? m_StreamKey1 : m_StreamKey0;
+    // The room is that of the key's place, not of the whole record, so that nothing can be written past the record.
     if (m_bHandleFetched)
         std::copy_n(key, kKeyBytes, place.begin());
-    else if (AesEcbEncryptBuffer(key, kKeyBytes, place.data(), kKeyBytes, current.data(), kKeyBytes) != 0)
+    else if (AesEcbEncryptBuffer(key, kKeyBytes, place.data(), static_cast<int32_t>(place.size()), current.data(),
+                                 kKeyBytes) != 0)
         return LUMO_STATUS_AES_ENCRYPT_FAILED;
 
     if (FAILED((this->*m_pfnExecuteFunction)(LUMO_SET_STREAM_KEY, &record, sizeof(LumoKeyRecord), nullptr, 0)))
