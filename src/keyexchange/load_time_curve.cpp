@@ -72,11 +72,24 @@ bool EcPointHolder::InitAtInfinity(const EcCurveHolder& owner) noexcept
     return true;
 }
 
+EcCurveHolder::~EcCurveHolder()
+{
+    base_point.reset();
+    order.Reset();
+    state = {};
+}
+
 KivLumoEcGlobal::KivLumoEcGlobal() noexcept
 {
     InitCurveP256(curve);
     InitPrng();
     infinity = NewPointAtInfinity(curve);
+}
+
+KivLumoEcGlobal::~KivLumoEcGlobal()
+{
+    generator = {};
+    infinity.reset();
 }
 
 void KivLumoEcGlobal::InitCurveP256(EcCurveHolder& holder) noexcept

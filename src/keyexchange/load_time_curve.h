@@ -26,6 +26,8 @@ public:
     /// The number's buffer, or null.
     void* Get() const { return buffer_.data(); }
 
+    void Reset() { buffer_ = {}; }
+
 private:
     Buffer buffer_;
 };
@@ -42,6 +44,9 @@ struct EcPointHolder {
 };
 
 struct EcCurveHolder {
+    /// Frees the base point, the order and the state, in that order.
+    ~EcCurveHolder();
+
     std::unique_ptr<EcPointHolder> base_point;
     BnHolder order;
     Buffer state;
@@ -50,6 +55,8 @@ struct EcCurveHolder {
 class KivLumoEcGlobal {
 public:
     KivLumoEcGlobal() noexcept;
+    /// Frees the generator, the point at infinity and then the curve.
+    ~KivLumoEcGlobal();
     KivLumoEcGlobal(const KivLumoEcGlobal&) = delete;
     KivLumoEcGlobal& operator=(const KivLumoEcGlobal&) = delete;
 
