@@ -172,6 +172,13 @@ TEST_P(Window, GetsItsVerdictBeforeAnyDeviceIsMade)
         EXPECT_EQ(driver::CallCount(On11() ? "D3D11CreateDeviceAndSwapChain" : "CreateDeviceEx"),
                   c.verdict == KIV_S_SUCCESS ? 1U : 0U);
     }
+
+    // Larger than the work area, it reaches over every edge, and yet is told that it cannot fit.
+    window.Resize(static_cast<int>(work.Width()) + 20, static_cast<int>(work.Height()) + 20);
+    window.MoveTo(work.left - 10, work.top - 10);
+    Load();
+    EXPECT_EQ(Establish(), KIV_E_CANNOT_DISPLAY_IMAGE);
+    window.Resize(kWindowWidth, kWindowHeight);
 }
 
 TEST_P(Window, IsFollowedFromMonitorToMonitor)
