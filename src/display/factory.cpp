@@ -3,6 +3,7 @@
 
 #include "display/d3d11/kiv_lumo_dx11.h"
 #include "display/d3d9/kiv_lumo_dx9.h"
+#include "keyexchange/maker_ids.h"
 
 #include <new>
 
@@ -22,9 +23,15 @@ bool IsHwDrmSupported()
         !device || FAILED(device.As(&videoDevice)) || !videoDevice)
         return false;
 
-    constexpr UINT kNeeded = D3D11_CONTENT_PROTECTION_CAPS_HARDWARE | D3D11_CONTENT_PROTECTION_CAPS_DECRYPTION_BLT;
+    // A device that protects nothing at all is asked no further, and answers with no capabilities.
+    D3D11_VIDEO_CONTENT_PROTECTION_CAPS general = {};
     D3D11_VIDEO_CONTENT_PROTECTION_CAPS caps = {};
-    if (SUCCEEDED(ReadVelorProtectionCaps(*videoDevice.Get(), caps)) && (caps.Caps & kNeeded) == kNeeded)
+    if (SUCCEEDED(videoDevice->GetContentProtectionCaps(&GUID_NULL, &GUID_NULL, &general)) &&
+        FAILED(videoDevice->GetContentProtectionCaps(&kVelorCryptoTypeD3D11, &D3D11_DECODER_PROFILE_MPEG2_VLD, &caps)))
+        return false;
+
+    constexpr UINT kNeeded = D3D11_CONTENT_PROTECTION_CAPS_HARDWARE | D3D11_CONTENT_PROTECTION_CAPS_DECRYPTION_BLT;
+    if ((caps.Caps & kNeeded) == kNeeded)
         return true;
     scope.Exit(ev::HwDrmProbe);
     return false;

@@ -166,7 +166,8 @@ HRESULT KivLumoCommon::CreateD3DDevice(HWND window, bool useD3dOverlay)
     HRESULT hr = MakeDevice(window, useD3dOverlay, OperationLog(version_, "CreateD3DDevice"));
     if (SUCCEEDED(hr))
         hr = GetContentProtectionCaps();
-    if (FAILED(hr))
+    // Direct3D 9Ex has nothing to tear down until it has its device.
+    if (FAILED(hr) && (version_ == Direct3D::V11 || HasDevice()))
         DestroyD3D();
     return scope.Exit(hr);
 }
@@ -300,7 +301,10 @@ HRESULT KivLumoCommon::CloseSession(bool refreshBackground)
     if (refreshBackground && window_.handle())
         RefreshBackground(nullptr, window_.backgroundColor(), true, kRefreshGdi);
     window_.Detach();
-    lastHResult_ = TakeLumoStatus(lastLumoStatus_, "CloseSession", "UninitializeDevice failed result: %s\n");
+    // Only Direct3D 9Ex writes down why the protected mode would not end.
+    lastHResult_ = version_ == Direct3D::V11
+                       ? (lastLumoStatus_ == LUMO_STATUS_SUCCESS ? S_OK : E_FAIL)
+                       : TakeLumoStatus(lastLumoStatus_, "CloseSession", "UninitializeDevice failed result: %s\n");
     return scope.Exit(lastHResult_);
 }
 

@@ -57,6 +57,7 @@ protected:
 
     /// Makes the device with its swap chain and video interfaces.
     virtual HRESULT MakeDevice(HWND window, bool useD3dOverlay, const OperationLog& log) = 0;
+    virtual bool HasDevice() const = 0;
     /// Reads and keeps the device's content-protection capabilities, and gives their flags.
     virtual HRESULT ReadProtectionCaps(uint32_t& flags) = 0;
     virtual AuthChannel& channel() = 0;

@@ -2,7 +2,9 @@
 #include "fixture.h"
 
 #include "display/adapter_walk.h"
+#include "support/event_capture.h"
 #include "support/imports.h"
+#include "trace/provider.h"
 
 namespace kiv::test {
 namespace {
@@ -57,27 +59,50 @@ TEST(Factory, ChoosesDirect3D11OnlyWhenAllowedAndAbleToDecryptInHardware)
         driver::Settings settings = {};
         const char* failing = nullptr;
         unsigned nth = 1;
+        /// What the probe's events say: it is left out, or it answered no to the capabilities it was given.
+        std::vector<std::string> probe = {"Enter"};
     } cases[] = {
         {.name = "able", .version = 11},
         {.name = "other flags", .version = 11, .flags = ~KIV_INIT_DIRECT3D9},
-        {.name = "asked for 9Ex", .version = 9, .flags = KIV_INIT_DIRECT3D9},
-        {.name = "no hardware protection", .version = 9, .settings = {.hardware_protection = false}},
-        {.name = "no decryption blit", .version = 9, .settings = {.decryption_blt = false}},
+        {.name = "asked for 9Ex", .version = 9, .flags = KIV_INIT_DIRECT3D9, .probe = {}},
+        {.name = "no hardware protection",
+         .version = 9,
+         .settings = {.hardware_protection = false},
+         .probe = {"Enter", "Exit"}},
+        {.name = "no decryption blit", .version = 9, .settings = {.decryption_blt = false}, .probe = {"Enter", "Exit"}},
         {.name = "no device", .version = 9, .failing = "D3D11CreateDevice"},
         {.name = "no video device", .version = 9, .failing = "ID3D11VideoDevice"},
-        {.name = "no protection at all", .version = 9, .failing = "GetContentProtectionCaps"},
+        {.name = "no protection at all",
+         .version = 9,
+         .failing = "GetContentProtectionCaps",
+         .probe = {"Enter", "Exit"}},
         {.name = "not the maker's type", .version = 9, .failing = "GetContentProtectionCaps", .nth = 2},
     };
+    EventCapture capture(nullptr);
+    trace::RegisterProvider();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         driver::Reset();
         driver::Configure(c.settings);
         if (c.failing)
             driver::FailCall(c.failing, E_FAIL, c.nth);
-        EXPECT_EQ(KivLumo::GetKivLumo(c.flags, false, false, true)->GetDXVersion(), c.version);
+        capture.Clear();
+        std::shared_ptr<KivLumo> display = KivLumo::GetKivLumo(c.flags, false, false, true);
+        const std::vector<CapturedEvent> events = capture.Events();
+        EXPECT_EQ(events.empty() ? "" : events.back().function, "KivLumo::GetKivLumo");
+        std::vector<std::string> probe;
+        for (const CapturedEvent& event : events) {
+            if (event.function == "IsHwDrmSupported")
+                probe.push_back(event.state);
+        }
+        EXPECT_EQ(probe, c.probe);
+
+        EXPECT_EQ(display->GetDXVersion(), c.version);
+        display.reset();
         EXPECT_EQ(driver::CallCount("D3D11CreateDevice"), c.flags & KIV_INIT_DIRECT3D9 ? 0U : 1U);
         EXPECT_EQ(driver::LiveObjects(), std::vector<std::string>{});
     }
+    trace::UnregisterProvider();
 }
 
 ON_BOTH_PATHS(Window);
@@ -147,6 +172,13 @@ TEST_P(Window, GetsItsVerdictBeforeAnyDeviceIsMade)
         EXPECT_EQ(driver::CallCount(On11() ? "D3D11CreateDeviceAndSwapChain" : "CreateDeviceEx"),
                   c.verdict == KIV_S_SUCCESS ? 1U : 0U);
     }
+
+    // Larger than the work area, it reaches over every edge, and yet is told that it cannot fit.
+    window.Resize(static_cast<int>(work.Width()) + 20, static_cast<int>(work.Height()) + 20);
+    window.MoveTo(work.left - 10, work.top - 10);
+    Load();
+    EXPECT_EQ(Establish(), KIV_E_CANNOT_DISPLAY_IMAGE);
+    window.Resize(kWindowWidth, kWindowHeight);
 }
 
 TEST_P(Window, IsFollowedFromMonitorToMonitor)

@@ -39,6 +39,7 @@ private:
     HRESULT CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, const OperationLog& log) override;
     HRESULT CheckOverlay(PixelSize size, KivCaps& caps, const OperationLog& log);
     HRESULT MakeDevice(HWND hWnd, bool useD3dOverlay, const OperationLog& log) override;
+    bool HasDevice() const override { return d3d_.device != nullptr; }
     HRESULT ReadProtectionCaps(uint32_t& flags) override;
     AuthChannel& channel() override { return channel_; }
     HRESULT MakeCryptoSession(HANDLE& handle, const OperationLog& log) override;
