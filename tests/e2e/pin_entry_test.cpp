@@ -190,6 +190,8 @@ TEST_P(PinEntry, ClicksGoToTheLatestImageThatWasShown)
     EXPECT_EQ(rig.Submit(kImageId + 30), "78") << "keys of the first pad mean nothing on this one";
 
     const KivImagePosition onOldButton = rig.ReadPad()[0];
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId + 20), KIV_S_SUCCESS)
+        << "an image released beside the pad gives back its surface";
     ASSERT_EQ(rig.ShowFrame(Frame(Picture::Pattern(8, 8), {{0, 0, 1, 1}}), 7), KIV_S_SUCCESS);
     EXPECT_EQ(rig.Click(onOldButton, 7), KIV_E_INVALID_MOUSE_INPUT);
     EXPECT_EQ(rig.Click({116, 106}, 7), KIV_E_VALID_MOUSE_INPUT);
