@@ -228,6 +228,12 @@ TEST_P(Pictures, OfThePadShowAPressOnThatButtonAlone)
         EXPECT_FALSE(display->EraseClickEffect(nullptr));
         EXPECT_EQ(window.Capture(), plain);
     }
+    // A press where no button begins dims nothing on Direct3D 11, not even what lies under the buttons.
+    if (On11()) {
+        const Rect between = Rect::At(Pad::RectOf(0).left + 1, Pad::RectOf(0).top, 5, 5);
+        EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &between, kFrameColor, 0, 1, 1));
+        EXPECT_EQ(window.Capture(), plain);
+    }
 }
 
 TEST_P(Pictures, OfAnEarlierPadDoNotStandInForOneThatFailed)
