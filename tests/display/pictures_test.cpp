@@ -3,6 +3,8 @@
 
 #include "display/d3d9/click_frames.h"
 #include "display/d3d9/pad9.h"
+#include "support/event_capture.h"
+#include "trace/provider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,6 +228,12 @@ TEST_P(Pictures, OfThePadShowAPressOnThatButtonAlone)
         EXPECT_FALSE(display->EraseClickEffect(nullptr));
         EXPECT_EQ(window.Capture(), plain);
     }
+    // A press where no button begins dims nothing on Direct3D 11, not even what lies under the buttons.
+    if (On11()) {
+        const Rect between = Rect::At(Pad::RectOf(0).left + 1, Pad::RectOf(0).top, 5, 5);
+        EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &between, kFrameColor, 0, 1, 1));
+        EXPECT_EQ(window.Capture(), plain);
+    }
 }
 
 TEST_P(Pictures, OfAnEarlierPadDoNotStandInForOneThatFailed)
@@ -298,6 +306,79 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
         black.request.scaleToFit = true;
         ASSERT_EQ(Show(black.request), S_OK);
         EXPECT_EQ(window.Capture().At(1, 1), height == 24 ? 0 : 0xFFFFFFU);
+    }
+}
+
+TEST_P(Pictures, TraceTheirWayFromDecryptionToThePresent)
+{
+    const std::string name = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
+    const auto steps = [&](const EventCapture& capture) {
+        std::vector<std::string> found;
+        for (const CapturedEvent& event : capture.Events()) {
+            const std::string function = event.function.substr(name.size());
+            if (event.function.starts_with(name) && function != "DisplayVideo" && function != "FillColor")
+                found.push_back(function + " " + event.state);
+        }
+        return found;
+    };
+    using Steps = std::vector<std::string>;
+    const Steps stride = {"GetStride Enter", "GetStride Exit"};
+    const auto join = [](std::initializer_list<Steps> parts) {
+        Steps all;
+        for (const Steps& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+
+    Start();
+    EncryptedPicture image(Sample());
+    // The frame path has neither a window rectangle nor a button: Direct3D 11 decrypts and then composes nothing.
+    for (const bool framePath : {false, true}) {
+        SCOPED_TRACE(framePath);
+        if (framePath) {
+            image.request.windowRect = nullptr;
+            image.request.button = nullptr;
+        }
+        const EventCapture capture(nullptr);
+        trace::RegisterProvider();
+        const HRESULT hr = On11() ? display->DoDecryptionBlt(target, image.request) : Show(image.request);
+        trace::UnregisterProvider();
+        EXPECT_EQ(hr, On11() && framePath ? E_INVALIDARG : S_OK);
+
+        const std::string enter = "DoDecryptionBlt Enter";
+        if (On11()) {
+            const Steps dimension = framePath ? Steps{} : Steps{"DoDecryptionBlt Display image dimension"};
+            const Steps composition =
+                framePath
+                    ? Steps{"DoVideoProcessorBlt Enter"}
+                    : Steps{"DoVideoProcessorBlt Enter", "DoVideoProcessorBlt KIV_MSG_DISPLAY_TEXTURE_INFO",
+                            "VPBltAndDisplayImage Enter", "VPBltAndDisplayImage Exit", "DoVideoProcessorBlt Exit"};
+            EXPECT_EQ(steps(capture), join({{enter},
+                                            dimension,
+                                            {"DoDecryptionBlt Display image info"},
+                                            stride,
+                                            {"DoDecryptionBlt Display system info DX11"},
+                                            composition,
+                                            {"DoDecryptionBlt Exit"}}));
+        } else {
+            EXPECT_EQ(steps(capture),
+                      join({{enter, "DoDecryptionBlt Display image dimension", "DoDecryptionBlt Display image info"},
+                            stride,
+                            {"DoDecryptionBlt Dx dst pitch info", "DoDecryptionBlt Display system info DX9"},
+                            stride,
+                            {"DoDecryptionBlt src pitch info", "DoDecryptionBlt Exit"}}));
+        }
+        // The rows go to the driver at its pitch, the first multiple of 64 bytes that holds one.
+        EXPECT_EQ(capture.Events(On11() ? 179 : 184).at(0)["SysMemSize"].number, 256U * 30);
+        const std::vector<CapturedEvent> enters = capture.Events(98);
+        // Each internal present of Direct3D 11 has no image rectangle, and says so.
+        std::vector<CapturedEvent> nulls = capture.Events(186);
+        std::erase_if(nulls, [](const CapturedEvent& event) { return event.function.ends_with("DisplayVideo"); });
+        EXPECT_EQ(enters.size(), framePath ? 0U : 1U);
+        EXPECT_EQ(nulls.size(), framePath ? (On11() ? 2U : 1U) : 0U);
+        if (framePath) {
+            EXPECT_EQ(nulls.front()["Error"].text, On11() ? "Null pointer passed." : "Pointer Passed Is NULL");
+        }
     }
 }
 

@@ -67,16 +67,18 @@ int32_t ButtonIdFromRect(const Rect* rect)
 
 template <class AnyPass>
 HRESULT PadComposition::PreparePass(AnyPass& pass, ID3D11Texture2D* bottom, const PadElements& elements,
-                                    ID3D11Texture2D* target, const OperationLog& log) const
+                                    ID3D11Texture2D* target, const OperationLog& log, bool reportFrame) const
 {
-    RETURN_IF_FAILED(log.Check(processor_.MakeInput(bottom, pass.inputs[kBottomStream]), kInputViewCall));
+    // The views of the buttons are always reported; those of the bottom and the target only when asked.
+    const auto frame = [&](HRESULT hr, const char* call) { return reportFrame ? log.Check(hr, call) : hr; };
+    RETURN_IF_FAILED(frame(processor_.MakeInput(bottom, pass.inputs[kBottomStream]), kInputViewCall));
     for (size_t i = 0; i < kButtonsPerPass; ++i) {
         if (ID3D11Texture2D* button = elements.buttons[AnyPass::kFirstButton + i].Get()) {
             InputView& view = pass.inputs[AnyPass::kFirstButtonStream + i];
             RETURN_IF_FAILED(log.Check(processor_.MakeInput(button, view), kInputViewCall));
         }
     }
-    return log.Check(processor_.MakeOutput(target, pass.output), "CreateVideoProcessorOutputView");
+    return frame(processor_.MakeOutput(target, pass.output), "CreateVideoProcessorOutputView");
 }
 
 HRESULT PadComposition::Prepare(const Device11& d3d, const PadElements& elements, const Layout& layout)
@@ -99,8 +101,8 @@ HRESULT PadComposition::Prepare(const Device11& d3d, const PadElements& elements
         RETURN_IF_FAILED(
             log.Check(processor_.MakeInput(elements.background.Get(), first_.inputs[kPadStream]), kInputViewCall));
     }
-    RETURN_IF_FAILED(PreparePass(first_, background.Get(), elements, intermediate.Get(), log));
-    return PreparePass(second_, intermediate.Get(), elements, d3d.backBuffer.Get(), log);
+    RETURN_IF_FAILED(PreparePass(first_, background.Get(), elements, intermediate.Get(), log, true));
+    return PreparePass(second_, intermediate.Get(), elements, d3d.backBuffer.Get(), log, false);
 }
 
 void PadComposition::Place(UINT stream, const Rect& rect, float alpha) const

@@ -71,7 +71,7 @@ private:
 
     template <class AnyPass>
     HRESULT PreparePass(AnyPass& pass, ID3D11Texture2D* bottom, const PadElements& elements, ID3D11Texture2D* target,
-                        const OperationLog& log) const;
+                        const OperationLog& log, bool reportFrame) const;
     template <class AnyPass>
     HRESULT DrawPass(const AnyPass& pass, const Rect& client, int32_t dimmedId) const;
     void Place(UINT stream, const Rect& rect, float alpha) const;

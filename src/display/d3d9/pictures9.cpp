@@ -50,15 +50,17 @@ HRESULT KivLumoDX9::DrawPicture(IDirect3DSurface9* surface, const Rect* imageRec
         return E_FAIL;
 
     // The image objects of a pad's buttons have no surface of their own.
-    if (composite_ && (!surface || (IsIndependentButtonMode() && !scaleToFit))) {
+    const bool pad = IsIndependentButtonMode();
+    if (composite_ && (!surface || (pad && !scaleToFit))) {
         surface = composite_.Get();
         imageRect = &*client;
     }
     if (!surface || !imageRect)
         return E_INVALIDARG;
 
-    const auto source = Rect::At(0, 0, imageRect->Width(), imageRect->Height()).As<RECT>();
-    const auto destination = GetDestRectCentered(*imageRect, *client).As<RECT>();
+    // The pad fills the client area; an image is centred in it.
+    const auto source = (pad ? *client : Rect::At(0, 0, imageRect->Width(), imageRect->Height())).As<RECT>();
+    const auto destination = (pad ? *client : GetDestRectCentered(*imageRect, *client)).As<RECT>();
     return log.Check(d3d_.device->StretchRect(surface, scaleToFit ? nullptr : &source, backBuffer.Get(),
                                               scaleToFit ? nullptr : &destination, D3DTEXF_NONE),
                      "StretchRect");
