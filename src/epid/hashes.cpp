@@ -110,11 +110,6 @@ Status Epid11SigChallenge(const Epid11Params* params, const Epid11GroupPubKey* k
         return kErrNullPointer;
     if (digest_length != kSha256DigestBytes)
         return kErrMalformed;
-    const uint64_t size = uint64_t{kSha256DigestBytes + kNonceBytes + kCountBytes} + message_length;
-    const auto buffer = NewBytes(size);
-    if (!buffer)
-        return kErrNoMemory;
-
     ECPField* const g1 = params->g1_curve;
     ECFField* const g2 = params->g2_curve;
     ECPField* const g3 = params->g3_curve;
@@ -128,6 +123,10 @@ Status Epid11SigChallenge(const Epid11Params* params, const Epid11GroupPubKey* k
     if (const Status status = commitment.Digest(inner); status != kOk)
         return status;
 
+    const uint64_t size = uint64_t{kSha256DigestBytes + kNonceBytes + kCountBytes} + message_length;
+    const auto buffer = NewBytes(size);
+    if (!buffer)
+        return kErrNoMemory;
     Transcript challenge(buffer.get(), size);
     return challenge.Put(inner).Put({nonce, kNonceBytes}).Message(message, message_length).Digest(digest);
 }

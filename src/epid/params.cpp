@@ -43,7 +43,7 @@ void Twist(const Word* value, Word power, Word* r, const Epid11Params& p)
     FqMulCore(r, factor, r, p.q12_field);
 }
 
-bool CreatePairingGroups(Epid11Params& p)
+bool CreateObjects(Epid11Params& p)
 {
     p.g1_curve = NewFqCurve(kFieldBits, p.a12, p.b12, p.g1x, p.g1y, p.q12, p.p12, p.h1, &p.q12_field, &p.g1);
     if (!p.g1_curve)
@@ -57,20 +57,17 @@ bool CreatePairingGroups(Epid11Params& p)
                              &p.cubic_field, &p.g2);
     if (!p.g2_curve)
         return false;
+    p.g3_curve = NewFqCurve(kFieldBits, p.a3, p.b3, p.g3x, p.g3y, p.q3, p.p3, p.h3, &p.q3_field, &p.g3);
+    if (!p.g3_curve)
+        return false;
 
     p.gt_field = NewFq6(p.cubic_field, p.qnr, kFieldWords);
     p.pairing = p.gt_field ? NewPairing(p.g1_curve, p.g2_curve, p.gt_field) : nullptr;
-    return p.pairing != nullptr;
-}
-
-bool CreateObjects(Epid11Params& p)
-{
-    if (!CreatePairingGroups(p))
+    if (!p.pairing)
         return false;
-    p.g3_curve = NewFqCurve(kFieldBits, p.a3, p.b3, p.g3x, p.g3y, p.q3, p.p3, p.h3, &p.q3_field, &p.g3);
     p.p12_field = NewFq(p.p12, kFieldBits);
     p.p3_field = NewFq(p.p3, kFieldBits);
-    return p.g3_curve && p.p12_field && p.p3_field;
+    return p.p12_field && p.p3_field;
 }
 
 /// Sets a new point from its new coordinates; false when one of the three could not be made.

@@ -68,7 +68,8 @@ void Fq6InvCore(const Word* a, Word* r, QuadFieldExt* field)
     k.Square(a + half, term);
     k.Mul(term, g0, term);
     k.Sub(norm, term, norm);
-    k.Inv(norm, norm);
+    // Without an inverse, as for zero, the norm itself stays, so that zero gives zero.
+    Fq3InvCore(norm, norm, field->ground);
     k.Mul(a + half, norm, r + half);
     k.Mul(low, norm, r);
 }

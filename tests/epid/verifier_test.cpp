@@ -158,8 +158,9 @@ TEST(Verifier, VerifyingLeaksNothingWhenAnAllocationFails)
     const auto tops = PoolTops(verifier->params);
 
     const auto statuses = StatusesWhenAllocationsFail([&] { return scenario.Verify(*verifier); }, -998);
-    // The signature's points; the base name's point and its hashing; the commitments; the two challenge hashes.
-    EXPECT_EQ(statuses, (std::vector{-992, -1000, -992, -1000, -992, -1000}));
+    // The signature's points; the base name's point and its hashing; the commitments and their octets; the buffer of
+    // the second challenge hash.
+    EXPECT_EQ(statuses, (std::vector{-992, -1000, -992, -1000, -992}));
     EXPECT_EQ(PoolTops(verifier->params), tops);
 }
 
@@ -224,6 +225,9 @@ TEST(Verifier, RefusesEverySignatureWhileWIsOutsideG2)
     ASSERT_EQ(scenario.Create(verifier, true), 0);
     EXPECT_EQ(scenario.Verify(*verifier), -1000);
     EXPECT_EQ(scenario.Verify(*verifier), -1000);
+    // The commitments are written out before the buffer for the message is sought.
+    const uint8_t* const signature = scenario.signature.data();
+    EXPECT_EQ(Epid11Verify(verifier.get(), scenario.message.data(), 0u - 46, nullptr, 0, signature, 569), -1000);
 }
 
 /// Makes non-revoked proofs as a signer whose private value is 5 would, with small numbers for the random ones.
