@@ -299,7 +299,8 @@ KivResultType KIVCALL KIVRegisterEvents(uint32_t sessionHandle, const KivEvents*
 /* ---- Images ---- */
 
 /* Has the applet render `image` and shows it; on Direct3D 9Ex it appears with the next KIVRepaintImage.
- * `length` is sizeof(KivStdImage) plus the logo's bytes, at most 65000. The reserved arguments are ignored.
+ * `length` is sizeof(KivStdImage) plus the logo's bytes, at most 65000 (KIV_E_LOGO_IMAGE_SIZE_MAX). The reserved
+ * arguments are ignored.
  * With a null `position` the image is scaled to the client area.
  *
  * Warning: with a position the image keeps its size and is centred, whatever the position says.
@@ -376,7 +377,8 @@ KivResultType KIVCALL KIVClearInput(uint32_t sessionHandle, uint32_t imageId);
 /* Works on the indices of the elements clicked so far, which outlast KIVSubmitInput and KIVClearInput. In this
  * order, `opFlags` compares their first half with the second, as for a PIN entered twice
  * (KIV_E_ELEMENT_IDS_MISMATCH); copies at most *count of them to the optional `ids`; and erases them.
- * *count receives the number copied or, without a copy, the number recorded.
+ * *count receives the number copied or, without a copy, the number recorded. Other bits of `opFlags` give
+ * KIV_E_INVALID_INPUT, and KIV_ALL_IMAGES gives KIV_E_INVALID_IMAGE_ID.
  *
  * Warning: clicks on independent buttons (KIV_FLAG_INDEPENDENT_BUTTONS) leave no indices, and two empty halves are
  * equal. Look at *count before taking a comparison for a match. */
