@@ -63,7 +63,7 @@ void KesKiv::DeleteKivImageObject(uint32_t imageId, int32_t refreshBkType) noexc
     if (clickEffectImage_ == &image)
         clickEffectImage_ = nullptr;
     if (independentButtonMode_)
-        recordedButtonKeys_.clear();
+        WipeAndClear(recordedButtonKeys_);
     const std::optional<Rect> area = CoveredArea(image);
     display_->RefreshBackground(area ? &*area : nullptr, props_.WindowBackgroundColor, /*gdi=*/false, refreshBkType);
 }

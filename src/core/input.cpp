@@ -193,7 +193,7 @@ KivResultType KesKiv::SubmitClicks(const KivImageObject& image, SubCommand subCo
 
 void KesKiv::ForgetInput(KivImageObject& image)
 {
-    recordedButtonKeys_.clear();
+    WipeAndClear(recordedButtonKeys_);
     image.ClearClicks();
 }
 

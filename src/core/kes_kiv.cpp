@@ -124,7 +124,7 @@ KivResultType KesKiv::CloseSession(bool giveBackCount, uint32_t* hr, uint32_t* l
 {
     const Scope scope(Fn::KesKivSession_CloseSession, ev::CoreCloseSessionEnter, giveBackCount);
     ReleaseImage(KIV_ALL_IMAGES, /*cancel=*/false, KivLumo::kRefreshDirect3D);
-    recordedButtonKeys_ = std::vector<uint8_t>();
+    recordedButtonKeys_ = SecretVector<uint8_t>();
     statusThread_.Stop("KesKiv::CloseSession");
 
     if (display_)

@@ -190,7 +190,7 @@ private:
     bool independentButtonMode_ = false;
     /// The client rectangles of the pad's buttons, by the key that the applet gave each.
     std::array<std::optional<Rect>, KIV_PAD_BUTTONS> buttonRects_;
-    std::vector<uint8_t> recordedButtonKeys_;
+    SecretVector<uint8_t> recordedButtonKeys_;
 };
 
 } // namespace kiv

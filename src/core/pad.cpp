@@ -109,7 +109,7 @@ KivResultType KesKiv::AdoptPadLayout(const ExtendedImage& image, const Rect& cli
     }
 
     // Keys mean something only for the pad that they came with.
-    recordedButtonKeys_.clear();
+    WipeAndClear(recordedButtonKeys_);
     buttonRects_ = {};
     for (size_t index = 0; index < KIV_PAD_BUTTONS; ++index) {
         if (const uint8_t key = lastResponse.buttonKeys[index]; key < buttonRects_.size())

@@ -125,15 +125,17 @@ bool KivImageObject::ReleaseAt(KivImagePosition point, const Rect& centred)
 
 void KivImageObject::ClearClicks()
 {
-    clickPoints_.clear();
+    WipeAndClear(clickPoints_);
     for (Element& element : elements_)
         element.pressCount = 0;
 }
 
 void KivImageObject::EraseElementIds(size_t count)
 {
-    elementIds_.erase(elementIds_.begin(),
-                      elementIds_.begin() + static_cast<ptrdiff_t>(std::min(count, elementIds_.size())));
+    const size_t erased = std::min(count, elementIds_.size());
+    elementIds_.erase(elementIds_.begin(), elementIds_.begin() + static_cast<ptrdiff_t>(erased));
+    // The ids that moved forward have left their old places behind.
+    SecureWipe(elementIds_.data() + elementIds_.size(), erased * sizeof(uint32_t));
 }
 
 } // namespace kiv

@@ -4,6 +4,7 @@
 #include "image/render_target.h"
 #include "kesKiv.h"
 #include "support/rect.h"
+#include "support/wipe.h"
 
 #include <optional>
 #include <span>
@@ -128,8 +129,9 @@ private:
     float scaleFactorY_ = 1.0F;
     std::vector<Element> elements_;
 
-    std::vector<KivImagePosition> clickPoints_;
-    std::vector<uint32_t> elementIds_;
+    // Together with the elements, these tell what was entered: they are wiped.
+    SecretVector<KivImagePosition> clickPoints_;
+    SecretVector<uint32_t> elementIds_;
     KivImagePosition pressPoint_ = {};
     int32_t pressedElement_ = kNothingPressed;
     bool uniquePress_ = false;

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace kiv {
 
@@ -29,5 +31,42 @@ struct Secret : Record {
 
 template <size_t Size>
 using SecretBytes = Secret<std::array<uint8_t, Size>>;
+
+/// Wipes each block before it is freed, so that a container which grows leaves no copy of its elements behind.
+template <class Value>
+struct WipingAllocator {
+    static_assert(std::is_trivially_copyable_v<Value>);
+    using value_type = Value;
+
+    WipingAllocator() = default;
+    template <class Other>
+    WipingAllocator(const WipingAllocator<Other>&) noexcept
+    {
+    }
+
+    Value* allocate(size_t count) { return std::allocator<Value>().allocate(count); }
+    void deallocate(Value* block, size_t count) noexcept
+    {
+        SecureWipe(block, count * sizeof(Value));
+        std::allocator<Value>().deallocate(block, count);
+    }
+
+    template <class Other>
+    bool operator==(const WipingAllocator<Other>&) const noexcept
+    {
+        return true;
+    }
+};
+
+/// A vector of secrets: wiped when it grows or is freed, and by `WipeAndClear` when it is emptied.
+template <class Value>
+using SecretVector = std::vector<Value, WipingAllocator<Value>>;
+
+template <class Value>
+void WipeAndClear(SecretVector<Value>& values) noexcept
+{
+    SecureWipe(values.data(), values.size() * sizeof(Value));
+    values.clear();
+}
 
 } // namespace kiv

@@ -245,6 +245,67 @@ TEST_P(Session, NoStreamKeyOutlivesItsUse)
     }
 }
 
+template <class Value>
+std::span<const uint8_t> BytesOf(const std::vector<Value>& values)
+{
+    return {reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(Value)};
+}
+
+// Enough clicks that the records grow more than once, and where each lands tells the digit on a known pad.
+TEST_P(Session, NoRecordOfTheClicksOutlivesItsUse)
+{
+    constexpr std::string_view kPin = "31415926";
+    std::vector<ByteVector> seen;
+    const auto keep = [&](std::span<const uint8_t> bytes) { seen.emplace_back(bytes.begin(), bytes.end()); };
+    Rig rig(GetParam());
+    HeapWatch heap(rig.kiv.Module());
+    heap.OnFree(keep);
+    rig.Open();
+
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    const sim::applet::IssuedWindow pad = rig.applet->LastWindow();
+    ASSERT_EQ(rig.ClickDigits(kPin), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Submit(), kPin);
+    ASSERT_EQ(rig.ShowButtonPad(kImageId + 1), KIV_S_SUCCESS);
+    const sim::applet::IssuedWindow buttons = rig.applet->LastWindow();
+    ASSERT_EQ(rig.ClickDigits(kPin, kImageId + 1), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Submit(kImageId + 1), kPin);
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    // Clicks that are cleared rather than submitted.
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    const sim::applet::IssuedWindow cleared = rig.applet->LastWindow();
+    ASSERT_EQ(rig.ClickDigits(kPin), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVClearInput(rig.session, kImageId), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_S_SUCCESS);
+    heap.ForEachLive(keep);
+
+    const auto recorded = [&](const sim::applet::IssuedWindow& window) {
+        std::vector<KivImagePosition> points;
+        std::vector<uint32_t> elements;
+        std::vector<uint8_t> keys;
+        for (char digit : kPin.substr(0, 4)) {
+            const size_t index = window.digits.find(digit);
+            const sim::applet::Box& box = window.buttons.at(index);
+            points.push_back(
+                {static_cast<uint16_t>(box.x + box.width / 2), static_cast<uint16_t>(box.y + box.height / 2)});
+            elements.push_back(static_cast<uint32_t>(index));
+            keys.push_back(index < window.button_keys.size() ? window.button_keys[index] : 0);
+        }
+        return std::tuple(points, elements, keys);
+    };
+    const auto anywhere = [&](std::span<const uint8_t> wanted) {
+        return std::any_of(seen.begin(), seen.end(), [&](const auto& bytes) { return Contains(bytes, wanted); });
+    };
+    for (const sim::applet::IssuedWindow* window : {&pad, &cleared}) {
+        const auto [points, elements, keys] = recorded(*window);
+        EXPECT_FALSE(anywhere(BytesOf(points)));
+        EXPECT_FALSE(anywhere(BytesOf(elements)));
+    }
+    const std::vector<uint8_t> keys = std::get<2>(recorded(buttons));
+    EXPECT_FALSE(anywhere(keys)) << ToHex(keys);
+}
+
 TEST(Settings, TheLogLevelTurnsOnTheExportsLinesAtTheNextInitialisation)
 {
     Rig rig;

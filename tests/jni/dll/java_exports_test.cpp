@@ -131,6 +131,22 @@ TEST_F(JavaExports, FindTheAwtEntryUnderEitherNameAndFreeItsLibrary)
     }
 }
 
+TEST_F(JavaExports, TakeTheAwtLibraryFromBesideTheJavaRuntime)
+{
+    // What the search path offers, as a library planted in the current folder would be, has no entry.
+    UseAwt(L"empty");
+    const std::wstring runtimeFolder = FolderBesideProgram(L"jawt-plain");
+    const UniqueModule runtime(LoadLibraryW((runtimeFolder + L"\\java.dll").c_str()));
+    ASSERT_TRUE(runtime);
+
+    EXPECT_EQ(Init(), kNothing);
+    wchar_t loaded[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(L"jawt.dll"), loaded, MAX_PATH);
+    EXPECT_TRUE(std::wstring_view(loaded).ends_with(L"\\jawt-plain\\jawt.dll")) << loaded;
+    NATIVE(KIVDeInit__J)(applet);
+    EXPECT_FALSE(AwtIsLoaded());
+}
+
 /// With the natives that the tests above call, this is every one: each call checks the stack.
 TEST_F(JavaExports, TheOtherNativesReachTheLibraryAndBalanceTheStack)
 {
