@@ -258,6 +258,22 @@ TEST(Applet, KeepsSessionsApart)
     EXPECT_NE(close(client.handle, &foreign), 0u);
     EXPECT_EQ(client.applet->Violations().size(), 3u);
     client.applet->ClearRecords();
+
+    // A session belongs to the handle that opened it, and ends with it.
+    void* first = client.handle;
+    uint32_t third = 0;
+    ASSERT_EQ(client.Open("velor-secure-display", 0, &third), 0u);
+    ASSERT_EQ(FindExport<sim::zeb::Initialize>(client.applet.Module(), "ZEB_Initialize")(&client.handle, nullptr, 0),
+              0u);
+    client.session = third;
+    EXPECT_EQ(state(third), 1u);
+    EXPECT_EQ(state(foreign), 0u);
+    EXPECT_NE(client.Send(kCancel, 201, 0).code, 0u);
+    EXPECT_EQ(client.applet->Violations(), std::vector<std::string>{"a message is sent to a session that is not open"});
+    client.applet->ClearRecords();
+    EXPECT_EQ(FindExport<sim::zeb::Deinit>(client.applet.Module(), "ZEB_Deinit")(first), 0u);
+    EXPECT_EQ(client.applet->OpenSessions().size(), 0u);
+    EXPECT_EQ(state(foreign), 0u) << "another process's session lives on";
 }
 
 TEST(Applet, FailsAndLiesOnOrder)
