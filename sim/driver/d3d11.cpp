@@ -145,7 +145,7 @@ void Texture::Fill(IDXGISurfaceVtbl& table)
     IMPLEMENT(Unmap);
 }
 
-HRESULT Texture::Map(DXGI_MAPPED_RECT* out, UINT flags)
+HRESULT Texture::Map(Call& call, DXGI_MAPPED_RECT* out, UINT flags)
 {
     Require(!surface->secret, "protected content cannot be mapped", E_ACCESSDENIED);
     const UINT needed =
@@ -154,6 +154,7 @@ HRESULT Texture::Map(DXGI_MAPPED_RECT* out, UINT flags)
     Require(!mapped, "wrong order: mapped already");
     Required(out) = {static_cast<INT>(surface->Pitch()), reinterpret_cast<BYTE*>(surface->Row(0))};
     mapped = true;
+    call.Answer(BytesOf(*out));
     return S_OK;
 }
 

@@ -131,13 +131,14 @@ Surface& Surface9::Idle() const
 }
 
 // A restricted surface can be locked while it is empty, which is how callers learn its pitch.
-HRESULT Surface9::LockRect(D3DLOCKED_RECT* out, const RECT* area, DWORD)
+HRESULT Surface9::LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD)
 {
     Require(lockable, "the surface cannot be locked", D3DERR_INVALIDCALL);
     Require(!surface_->secret, "protected content cannot be mapped", E_ACCESSDENIED);
     Require(!area, "a lock of a part");
     Required(out) = {static_cast<INT>(surface_->Pitch()), surface_->Row(0)};
     SetLocked(locked_, true);
+    call.Answer(BytesOf(*out));
     return S_OK;
 }
 
@@ -160,11 +161,12 @@ void UserSurface9::Fill(IDirect3DSurface9Vtbl& table)
     IMPLEMENT(UnlockRect);
 }
 
-HRESULT UserSurface9::LockRect(D3DLOCKED_RECT* out, const RECT* area, DWORD)
+HRESULT UserSurface9::LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD)
 {
     Require(!area, "a lock of a part");
     Required(out) = {static_cast<INT>(width * kPixelBytes), memory};
     SetLocked(locked, true);
+    call.Answer(BytesOf(*out));
     return S_OK;
 }
 

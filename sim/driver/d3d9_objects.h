@@ -22,7 +22,7 @@ public:
     const bool lockable;
 
 private:
-    HRESULT LockRect(D3DLOCKED_RECT* out, const RECT* area, DWORD flags);
+    HRESULT LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD flags);
     HRESULT UnlockRect();
 
     const std::shared_ptr<Surface> surface_;
@@ -42,7 +42,7 @@ public:
     bool locked = false;
 
 private:
-    HRESULT LockRect(D3DLOCKED_RECT* out, const RECT* area, DWORD flags);
+    HRESULT LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD flags);
     HRESULT UnlockRect();
 };
 
