@@ -136,6 +136,29 @@ TEST_F(Driver, ChannelRefusesWrongOrderLengthTagAndSequence)
     EXPECT_EQ(TakeViolations(), Names{"wrong order: the crypto session is not bound"});
 }
 
+TEST_F(Driver, TakesNoKeyExchangeThatIsNotBelowTheModulus)
+{
+    ByteVector modulus;
+    for (int tries = 0; tries < 100; ++tries) {
+        const ByteVector wrapped = WrapSessionKey(driver::Certificate(), L"SHA512", &modulus);
+        ASSERT_EQ(wrapped.size(), modulus.size());
+        ASSERT_NE(driver::UnwrapSessionKey(wrapped), std::nullopt);
+        // The same number plus the modulus, where that still fits.
+        ByteVector beyond(wrapped.size());
+        unsigned carry = 0;
+        for (size_t i = wrapped.size(); i-- > 0;) {
+            carry += wrapped[i] + modulus[i];
+            beyond[i] = static_cast<uint8_t>(carry);
+            carry >>= 8;
+        }
+        if (carry == 0) {
+            EXPECT_EQ(driver::UnwrapSessionKey(beyond), std::nullopt);
+            return;
+        }
+    }
+    FAIL() << "no ciphertext had room for the modulus";
+}
+
 TEST_F(Driver, ProtectedPathDemandsItsOrderOnEveryRoad)
 {
     const auto check_after_heavy_mode = [](DriverClient& client) {
