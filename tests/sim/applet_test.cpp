@@ -212,6 +212,7 @@ TEST(Applet, RefusesAndRecordsWhatBreaksTheProtocol)
         {"logo size", Framed(StandardPayload({}) + ByteVector(3), 200, 308), 308},
         {"extended payload length", changed(Framed(ExtendedPayload({}, 0), 200, 308), 17, 72), 308},
         {"extended padding", Framed(changed(ExtendedPayload({}, 0), 71, 1), 200, 308), 308},
+        {"sub-command for flags without flags", Framed(changed(ExtendedPayload({}, 0), 0, 6), 200, 308), 308},
         {"data type of a pad", Framed(button, 200, 308, 1), 308},
         {"button out of order", Framed(button, 202, 308, 2), 308},
         {"button without positions", Framed(ExtendedPayload({1, 88, 64}, 4), 202, 308, 1), 308},
