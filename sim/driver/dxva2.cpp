@@ -280,7 +280,12 @@ private:
     {
         RequireProcessor(processor, description);
         RequireRgb(format);
-        return call.Give(out, {});
+        DXVA2_VideoProcessorCaps caps{};
+        caps.DeviceCaps = DXVA2_VPDev_HardwareDevice;
+        caps.InputPool = D3DPOOL_DEFAULT;
+        caps.VideoProcessorOperations = DXVA2_VideoProcess_StretchX | DXVA2_VideoProcess_StretchY |
+                                        DXVA2_VideoProcess_SubStreams | DXVA2_VideoProcess_PlanarAlpha;
+        return call.Give(out, caps);
     }
 
     HRESULT CreateVideoProcessor(const GUID& processor, const DXVA2_VideoDesc* description, D3DFORMAT format,
