@@ -104,6 +104,8 @@ Description ReadDescription(View payload)
     const uint8_t second = reader.U8();
     description.extended = description.sub_command == SubCommand::FlaggedWindow || second == 0;
     if (description.extended) {
+        Require(description.sub_command != SubCommand::FlaggedWindow || second != 0,
+                "the sub-command for flags comes without flags");
         description.independent_buttons = second & kIndependentButtonsFlag;
         description.type = WindowType{reader.U8()};
         ReadExtended(reader, description);

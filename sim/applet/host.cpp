@@ -56,6 +56,14 @@ void Host::RequireHandle(void* handle) const
     Require(state_.handles.contains(handle), "the handle is not one that ZEB_Initialize gave out");
 }
 
+Host::Session* Host::Find(void* handle, uint32_t session)
+{
+    const auto found = state_.sessions.find(session);
+    if (found == state_.sessions.end() || (!found->second.foreign && found->second.owner != handle))
+        return nullptr;
+    return &found->second;
+}
+
 uint32_t Host::Initialize(void** handle, void* reserved, uint32_t flags)
 {
     Require(handle && !reserved && flags == 0, "ZEB_Initialize has a wrong argument");
@@ -70,6 +78,8 @@ uint32_t Host::Deinit(void* handle)
         return zeb::kBadCall;
     RequireHandle(handle);
     state_.handles.erase(handle);
+    // The host interface ends what it opened.
+    std::erase_if(state_.sessions, [&](const auto& entry) { return entry.second.owner == handle; });
     return zeb::kSuccess;
 }
 
@@ -84,7 +94,9 @@ uint32_t Host::CreateSession(void* handle, const char* name, uint32_t flags, voi
     const bool shared = flags == zeb::kSharedSession;
     if (shared && state_.refuse_shared)
         return zeb::kSharedNotSupported;
-    state_.sessions[++last_session_].shared = shared;
+    Session& created = state_.sessions[++last_session_];
+    created.owner = handle;
+    created.shared = shared;
     *session = last_session_;
     return zeb::kSuccess;
 }
@@ -92,7 +104,7 @@ uint32_t Host::CreateSession(void* handle, const char* name, uint32_t flags, voi
 uint32_t Host::CloseSession(void* handle, uint32_t* session)
 {
     RequireHandle(handle);
-    Require(session && state_.sessions.contains(*session), "a session is closed that is not open");
+    Require(session && Find(handle, *session), "a session is closed that is not open");
     Require(!state_.sessions[*session].foreign, "another process's session is closed");
     state_.sessions.erase(*session);
     *session = 0;
@@ -103,10 +115,10 @@ uint32_t Host::GetSessionInfo(void* handle, uint32_t session, zeb::SessionInfo* 
 {
     RequireHandle(handle);
     Require(info, "ZEB_GetSessionInfo has no record to fill");
-    const auto found = state_.sessions.find(session);
-    const bool active = found != state_.sessions.end() && !found->second.aborted;
+    const Session* found = Find(handle, session);
+    const bool active = found && !found->aborted;
     *info = {active ? zeb::SessionInfo::kActive : zeb::SessionInfo::kAbsent,
-             active && found->second.shared ? zeb::kSharedSession : 0,
+             active && found->shared ? zeb::kSharedSession : 0,
              {}};
     return zeb::kSuccess;
 }
@@ -122,11 +134,12 @@ uint32_t Host::SendAndRecv(void* handle, uint32_t session, int32_t command, zeb:
     if (state_.records.requests.size() == kRequestsKept)
         state_.records.requests.pop_front();
     state_.records.requests.push_back(request);
-    Require(state_.sessions.contains(session), "a message is sent to a session that is not open");
-    if (state_.sessions[session].aborted)
+    Session* open = Find(handle, session);
+    Require(open, "a message is sent to a session that is not open");
+    if (open->aborted)
         return zeb::kSessionAborted;
 
-    std::optional<Bytes> answer = Exchange(request, state_.sessions[session].applet);
+    std::optional<Bytes> answer = Exchange(request, open->applet);
     if (!answer)
         return zeb::kAppletRefused;
     buffer->receive_length = answer->size();

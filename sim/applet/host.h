@@ -45,6 +45,7 @@ public:
 
 private:
     struct Session {
+        void* owner = nullptr; ///< the handle that created it; none for another process's
         bool shared = true;
         bool foreign = false;
         bool aborted = false;
@@ -89,6 +90,8 @@ private:
     Locked<const State> Lock() const { return {std::unique_lock(mutex_), &state_}; }
 
     void RequireHandle(void* handle) const;
+    /// The open session, if `handle` may use it.
+    Session* Find(void* handle, uint32_t session);
     void Note(const Refusal& refusal);
     std::optional<uint32_t> TakeFailure(Entry entry);
     /// None when a direct request is refused.

@@ -207,6 +207,8 @@ void Channel::Initialize(Bytes command)
 
 void Channel::BindCryptoSession(Bytes command)
 {
+    // The driver hands out no decoder handles, so a session can be bound to none.
+    Require(!BodyWord<HANDLE>(command, 0), "wrong decoder handle");
     const HANDLE session = BodyWord<HANDLE>(command, 1);
     Require(session && session == device->crypto_session, "wrong crypto-session handle");
     Require(BodyWord<HANDLE>(command, 2) == device->handle, "wrong device handle");

@@ -147,10 +147,14 @@ bool UnwrapKey(Bytes wrapped, Key& key)
     if (wrapped.size() != kModulusBytes)
         return false;
     StartGcrypt();
+    // A number that is not below the modulus is no ciphertext, though it would decrypt like its remainder.
+    const Number ciphertext = FromBytes(wrapped);
+    if (gcry_mpi_cmp(ciphertext.get(), FromHex(identity::kModulus).get()) >= 0)
+        return false;
 
     // A zero, the masked seed, and masked by that: the label's hash, zeros, a one, the message.
     std::array<uint8_t, kModulusBytes> encoded;
-    ToBytes(PrivateOperation(FromBytes(wrapped)), encoded);
+    ToBytes(PrivateOperation(ciphertext), encoded);
     const MutableBytes seed = MutableBytes(encoded).subspan(1, kSha512Bytes);
     const MutableBytes data = MutableBytes(encoded).subspan(1 + kSha512Bytes);
     Unmask(seed, data);

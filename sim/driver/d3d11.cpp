@@ -40,6 +40,11 @@ private:
     {
         Require(index == 0 && iid == IID_ID3D11Texture2D, "not the back buffer's texture");
         D3D11_TEXTURE2D_DESC description{};
+        description.Width = description_.BufferDesc.Width;
+        description.Height = description_.BufferDesc.Height;
+        description.MipLevels = description.ArraySize = description.SampleDesc.Count = 1;
+        description.Format = description_.BufferDesc.Format;
+        description.Usage = D3D11_USAGE_DEFAULT;
         description.BindFlags = D3D11_BIND_RENDER_TARGET;
         if (description_.Flags & DXGI_SWAP_CHAIN_FLAG_HW_PROTECTED)
             description.MiscFlags = D3D11_RESOURCE_MISC_HW_PROTECTED;
@@ -140,7 +145,7 @@ void Texture::Fill(IDXGISurfaceVtbl& table)
     IMPLEMENT(Unmap);
 }
 
-HRESULT Texture::Map(DXGI_MAPPED_RECT* out, UINT flags)
+HRESULT Texture::Map(Call& call, DXGI_MAPPED_RECT* out, UINT flags)
 {
     Require(!surface->secret, "protected content cannot be mapped", E_ACCESSDENIED);
     const UINT needed =
@@ -149,6 +154,7 @@ HRESULT Texture::Map(DXGI_MAPPED_RECT* out, UINT flags)
     Require(!mapped, "wrong order: mapped already");
     Required(out) = {static_cast<INT>(surface->Pitch()), reinterpret_cast<BYTE*>(surface->Row(0))};
     mapped = true;
+    call.Answer(BytesOf(*out));
     return S_OK;
 }
 
@@ -219,10 +225,15 @@ HRESULT Device11::CreateTexture2D(const D3D11_TEXTURE2D_DESC* description, const
     return S_OK;
 }
 
-HRESULT Device11::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC*,
+HRESULT Device11::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* description,
                                          ID3D11RenderTargetView** out)
 {
-    Create<RenderTargetView>(out, RenderTarget(*this, resource), "ID3D11RenderTargetView", IID_ID3D11RenderTargetView);
+    const Texture& texture = RenderTarget(*this, resource);
+    Require(!description ||
+                (description->ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2D && description->Texture2D.MipSlice == 0 &&
+                 (description->Format == DXGI_FORMAT_UNKNOWN || description->Format == texture.description.Format)),
+            "the view is not of the texture's one slice");
+    Create<RenderTargetView>(out, texture, "ID3D11RenderTargetView", IID_ID3D11RenderTargetView);
     return S_OK;
 }
 

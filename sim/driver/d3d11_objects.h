@@ -17,7 +17,7 @@ public:
     bool mapped = false;
 
 private:
-    HRESULT Map(DXGI_MAPPED_RECT* out, UINT flags);
+    HRESULT Map(Call& call, DXGI_MAPPED_RECT* out, UINT flags);
     HRESULT Unmap();
 };
 

@@ -20,6 +20,14 @@ public:
 
     static void Fill(ID3D11CryptoSessionVtbl& table) { IMPLEMENT(GetCryptoSessionHandle); }
 
+    /// The session behind an argument, which must own its device's protected path.
+    static const CryptoSession11& Current(const Object& user, ID3D11CryptoSession* session)
+    {
+        const auto& found = user.Sibling<CryptoSession11>(session);
+        found.handle_.RequireCurrent();
+        return found;
+    }
+
 private:
     void GetCryptoSessionHandle(Call& call, HANDLE* out) { call.Give(out, handle_.value); }
 
@@ -168,6 +176,9 @@ HRESULT Device11::CreateVideoProcessorInputView(ID3D11Resource* resource, ID3D11
     Sibling<Enumerator>(enumerator);
     const Texture& texture = Sibling<Texture>(resource);
     Require(Required(description).ViewDimension == D3D11_VPIV_DIMENSION_TEXTURE2D, "wrong dimension");
+    // The texture has one level and one slice, and its own format.
+    Require(description->Texture2D.MipSlice == 0 && description->Texture2D.ArraySlice == 0 && description->FourCC == 0,
+            "the view is not of the texture's one slice");
     Require(texture.description.Usage == D3D11_USAGE_DEFAULT && TheState().settings.processor_takes_rgb,
             "the processor does not take this texture");
     Create<InputView>(out, texture, "ID3D11VideoProcessorInputView", IID_ID3D11VideoProcessorInputView);
@@ -180,6 +191,7 @@ HRESULT Device11::CreateVideoProcessorOutputView(ID3D11Resource* resource, ID3D1
 {
     Sibling<Enumerator>(enumerator);
     Require(Required(description).ViewDimension == D3D11_VPOV_DIMENSION_TEXTURE2D, "wrong dimension");
+    Require(description->Texture2D.MipSlice == 0, "the view is not of the texture's one slice");
     Create<OutputView>(out, RenderTarget(*this, resource), "ID3D11VideoProcessorOutputView",
                        IID_ID3D11VideoProcessorOutputView);
     return S_OK;
@@ -223,14 +235,14 @@ HRESULT Context::ConfigureAuthenticatedChannel(Call& call, ID3D11AuthenticatedCh
 
 HRESULT Context::NegotiateCryptoSessionKeyExchange(Call& call, ID3D11CryptoSession* session, UINT size, void* data)
 {
-    Sibling<CryptoSession11>(session);
+    CryptoSession11::Current(*this, session);
     return device->path.ExecuteWrapped(call, Buffer(data, size));
 }
 
 HRESULT Context::GetDataForNewHardwareKey(Call& call, ID3D11CryptoSession* session, UINT size, const void* input,
                                           UINT64* output)
 {
-    Sibling<CryptoSession11>(session);
+    CryptoSession11::Current(*this, session);
     const Bytes request = Buffer(input, size);
     RequireLength(request, sizeof kVelorHardwareKeyRequest);
     Require(std::equal(request.begin(), request.end(), kVelorHardwareKeyRequest), "unknown request");
@@ -240,7 +252,7 @@ HRESULT Context::GetDataForNewHardwareKey(Call& call, ID3D11CryptoSession* sessi
 void Context::DecryptionBlt(ID3D11CryptoSession* session, ID3D11Texture2D* source, ID3D11Texture2D* target,
                             D3D11_ENCRYPTED_BLOCK_INFO* blocks, UINT key_size, const void* key, UINT iv_size, void* iv)
 {
-    Sibling<CryptoSession11>(session);
+    CryptoSession11::Current(*this, session);
     const Texture& from = Sibling<Texture>(source);
     const Texture& to = Sibling<Texture>(target);
     Require(from.description.Usage == D3D11_USAGE_STAGING && !from.mapped, "the source is no idle staging texture");
@@ -290,6 +302,8 @@ HRESULT Context::VideoProcessorBlt(ID3D11VideoProcessor* processor, ID3D11VideoP
     for (UINT i = 0; i < count; ++i) {
         if (!Required(streams + i).Enable)
             continue;
+        // Neither rate conversion asks for reference frames.
+        Require(streams[i].PastFrames == 0 && streams[i].FutureFrames == 0, "more frames than the conversion takes");
         const Surface& source = *Sibling<InputView>(streams[i].pInputSurface).surface;
         Require(&source != &target, "an input is also the output");
         Require(!source.secret || output.hardware_protected, "protected content in an unprotected texture",

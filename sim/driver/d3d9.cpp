@@ -111,8 +111,9 @@ private:
 
 } // namespace
 
-Surface9::Surface9(std::shared_ptr<Device> owner, std::shared_ptr<Surface> pixels)
-    : Com(std::move(owner)), surface_(std::move(pixels))
+Surface9::Surface9(std::shared_ptr<Device> owner, std::shared_ptr<Surface> pixels, D3DFORMAT pixel_format,
+                   bool can_lock)
+    : Com(std::move(owner)), format(pixel_format), lockable(can_lock), surface_(std::move(pixels))
 {
     EXPOSE(IDirect3DSurface9);
 }
@@ -130,12 +131,14 @@ Surface& Surface9::Idle() const
 }
 
 // A restricted surface can be locked while it is empty, which is how callers learn its pitch.
-HRESULT Surface9::LockRect(D3DLOCKED_RECT* out, const RECT* area, DWORD)
+HRESULT Surface9::LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD)
 {
+    Require(lockable, "the surface cannot be locked", D3DERR_INVALIDCALL);
     Require(!surface_->secret, "protected content cannot be mapped", E_ACCESSDENIED);
     Require(!area, "a lock of a part");
     Required(out) = {static_cast<INT>(surface_->Pitch()), surface_->Row(0)};
     SetLocked(locked_, true);
+    call.Answer(BytesOf(*out));
     return S_OK;
 }
 
@@ -158,11 +161,12 @@ void UserSurface9::Fill(IDirect3DSurface9Vtbl& table)
     IMPLEMENT(UnlockRect);
 }
 
-HRESULT UserSurface9::LockRect(D3DLOCKED_RECT* out, const RECT* area, DWORD)
+HRESULT UserSurface9::LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD)
 {
     Require(!area, "a lock of a part");
     Required(out) = {static_cast<INT>(width * kPixelBytes), memory};
     SetLocked(locked, true);
+    call.Answer(BytesOf(*out));
     return S_OK;
 }
 
@@ -176,6 +180,7 @@ Device9::Device9(const D3DPRESENT_PARAMETERS& parameters)
     : Com(std::make_shared<Device>()),
       window_(parameters.hDeviceWindow),
       overlay_(parameters.SwapEffect == D3DSWAPEFFECT_OVERLAY),
+      lockable_back_buffer_(parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER),
       back_buffer_(std::make_shared<Surface>(parameters.BackBufferWidth, parameters.BackBufferHeight))
 {
     EXPOSE(IDirect3DDevice9Ex);
@@ -194,7 +199,7 @@ void Device9::Fill(IDirect3DDevice9ExVtbl& table)
 HRESULT Device9::GetBackBuffer(UINT chain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out)
 {
     Require(chain == 0 && index == 0 && type == D3DBACKBUFFER_TYPE_MONO, "unknown buffer", D3DERR_INVALIDCALL);
-    Create<Surface9>(out, device, back_buffer_);
+    Create<Surface9>(out, device, back_buffer_, D3DFMT_X8R8G8B8, lockable_back_buffer_);
     return S_OK;
 }
 
@@ -208,7 +213,7 @@ HRESULT Device9::CreateOffscreenPlainSurfaceEx(UINT width, UINT height, D3DFORMA
     } else {
         Require(pool == D3DPOOL_DEFAULT && !shared, "wrong pool", D3DERR_INVALIDCALL);
         Require(usage == 0 || usage == D3DUSAGE_RESTRICTED_CONTENT, "wrong usage", D3DERR_INVALIDCALL);
-        Create<Surface9>(out, device, std::make_shared<Surface>(width, height));
+        Create<Surface9>(out, device, std::make_shared<Surface>(width, height), format);
     }
     return S_OK;
 }

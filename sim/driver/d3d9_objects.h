@@ -9,15 +9,20 @@ namespace kiv::driver {
 /// A surface in video memory.
 class Surface9 : public Com<Surface9> {
 public:
-    Surface9(std::shared_ptr<Device> owner, std::shared_ptr<Surface> pixels);
+    /// Only a back buffer can be made unlockable.
+    Surface9(std::shared_ptr<Device> owner, std::shared_ptr<Surface> pixels, D3DFORMAT pixel_format,
+             bool can_lock = true);
 
     static void Fill(IDirect3DSurface9Vtbl& table);
 
     /// The pixels, for the hardware to work on.
     Surface& Idle() const;
 
+    const D3DFORMAT format;
+    const bool lockable;
+
 private:
-    HRESULT LockRect(D3DLOCKED_RECT* out, const RECT* area, DWORD flags);
+    HRESULT LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD flags);
     HRESULT UnlockRect();
 
     const std::shared_ptr<Surface> surface_;
@@ -37,7 +42,7 @@ public:
     bool locked = false;
 
 private:
-    HRESULT LockRect(D3DLOCKED_RECT* out, const RECT* area, DWORD flags);
+    HRESULT LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD flags);
     HRESULT UnlockRect();
 };
 
@@ -65,6 +70,7 @@ private:
 
     const HWND window_;
     const bool overlay_;
+    const bool lockable_back_buffer_;
     const std::shared_ptr<Surface> back_buffer_;
 };
 

@@ -27,6 +27,7 @@ public:
 private:
     HRESULT NegotiateKeyExchange(Call& call, UINT size, void* data)
     {
+        handle.RequireCurrent();
         return device->path.ExecuteWrapped(call, Buffer(data, size));
     }
 
@@ -34,6 +35,7 @@ private:
     HRESULT DecryptionBlt(IDirect3DSurface9* source, IDirect3DSurface9* target, UINT size,
                           D3D11_ENCRYPTED_BLOCK_INFO* blocks, void* content_key, void* iv)
     {
+        handle.RequireCurrent();
         const UserSurface9& from = Sibling<UserSurface9>(source);
         Surface& to = Sibling<Surface9>(target).Idle();
         const auto address = reinterpret_cast<uintptr_t>(from.memory);

@@ -61,6 +61,11 @@ CryptoSessionHandle::CryptoSessionHandle(Device& device) : device_(device)
     device_.path.Close();
 }
 
+void CryptoSessionHandle::RequireCurrent() const
+{
+    Require(device_.crypto_session == value, "the crypto session has been replaced by a newer one");
+}
+
 CryptoSessionHandle::~CryptoSessionHandle()
 {
     if (device_.crypto_session == value) {

@@ -45,6 +45,9 @@ public:
     CryptoSessionHandle(const CryptoSessionHandle&) = delete;
     ~CryptoSessionHandle();
 
+    /// Refuses a session whose device has since made a newer one, which now owns the protected path.
+    void RequireCurrent() const;
+
     const HANDLE value = NewHandle();
 
 private:

@@ -102,7 +102,7 @@ enum class Tag {
 };
 
 /// Lets `alter` change the data that every call of that name writes: a channel's or protected path's answer, a
-/// certificate or its size, a handle, a description, capabilities or flags.
+/// certificate or its size, a handle, a description, capabilities, flags or the pitch of a mapping.
 DRIVER_CONTROL void AlterAnswer(std::string_view name, std::function<void(std::span<uint8_t>)> alter,
                                 Tag tag = Tag::Stale);
 

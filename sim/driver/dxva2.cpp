@@ -49,14 +49,18 @@ private:
                             const DXVA2_VideoSample* samples, UINT count, HANDLE*)
     {
         constexpr float kFixedOne = 0x10000;
-        Surface& target = Sibling<Surface9>(render_target).Idle();
+        const Surface9& output = Sibling<Surface9>(render_target);
+        Require(output.format == D3DFMT_X8R8G8B8, "the target's format is not the processor's");
+        Surface& target = output.Idle();
         const RECT& area = Required(parameters).TargetRect;
         Require(count >= 1 && count - 1 <= sub_streams_, "wrong number of samples");
 
         target.Fill(area, ToRgb(parameters->BackgroundColor));
         for (UINT i = 0; i < count; ++i) {
             const DXVA2_VideoSample& sample = Required(samples + i);
-            const Surface& source = Sibling<Surface9>(sample.SrcSurface).Idle();
+            const Surface9& input = Sibling<Surface9>(sample.SrcSurface);
+            Require(input.format == D3DFMT_X8R8G8B8, "an input's format is not the processor's");
+            const Surface& source = input.Idle();
             Require(sample.SampleFormat.SampleFormat == (i == 0 ? DXVA2_SampleProgressiveFrame : DXVA2_SampleSubStream),
                     "not one frame followed by sub-streams");
             Require(&source != &target, "an input is also the output");
@@ -209,7 +213,7 @@ private:
     {
         Require(back_buffers == 0 && pool == D3DPOOL_DEFAULT && !shared, "not one surface in video memory");
         Require(format == (type == DXVA2_VideoDecoderRenderTarget ? kDecoderFormat : D3DFMT_X8R8G8B8), "wrong format");
-        Create<Surface9>(out, device, std::make_shared<Surface>(width, height));
+        Create<Surface9>(out, device, std::make_shared<Surface>(width, height), format);
         return S_OK;
     }
 
@@ -246,7 +250,8 @@ private:
         Require(Required(configuration).guidConfigBitstreamEncryption == kVelorDecoderKeyExchangeGuid,
                 "unknown configuration");
         Require(count == 1, "not one render target");
-        Sibling<Surface9>(Required(targets));
+        Require(Sibling<Surface9>(Required(targets)).format == kDecoderFormat,
+                "the render target is not the decoder's");
         Create<Decoder>(out, device);
         return S_OK;
     }
@@ -275,7 +280,12 @@ private:
     {
         RequireProcessor(processor, description);
         RequireRgb(format);
-        return call.Give(out, {});
+        DXVA2_VideoProcessorCaps caps{};
+        caps.DeviceCaps = DXVA2_VPDev_HardwareDevice;
+        caps.InputPool = D3DPOOL_DEFAULT;
+        caps.VideoProcessorOperations = DXVA2_VideoProcess_StretchX | DXVA2_VideoProcess_StretchY |
+                                        DXVA2_VideoProcess_SubStreams | DXVA2_VideoProcess_PlanarAlpha;
+        return call.Give(out, caps);
     }
 
     HRESULT CreateVideoProcessor(const GUID& processor, const DXVA2_VideoDesc* description, D3DFORMAT format,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kiv::test {
 namespace {
@@ -102,6 +103,17 @@ TEST_P(Pictures, AppearWhateverTheDeviceAsksOfTheirLayout)
     driver::FailCall("GetVideoProcessorRateConversionCaps");
     EXPECT_EQ(Show(EncryptedPicture(Sample()).request), S_OK);
     driver::ClearTrouble();
+
+    // A mapping whose pitch is narrower than a row, or negative, is not written through.
+    for (const int32_t pitch : {4, -256}) {
+        SCOPED_TRACE(pitch);
+        Start();
+        driver::AlterAnswer(On11() ? "IDXGISurface::Map" : "IDirect3DSurface9::LockRect",
+                            [pitch](std::span<uint8_t> mapped) { std::memcpy(mapped.data(), &pitch, sizeof pitch); });
+        EXPECT_TRUE(FAILED(Show(EncryptedPicture(Sample()).request)));
+        EXPECT_EQ(window.Capture(), Backdrop());
+        driver::ClearTrouble();
+    }
 
     // Direct3D 9Ex pads what does not fill its last block; Direct3D 11 refuses it.
     Start({.block_alignment = 4096});

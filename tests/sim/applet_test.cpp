@@ -212,6 +212,7 @@ TEST(Applet, RefusesAndRecordsWhatBreaksTheProtocol)
         {"logo size", Framed(StandardPayload({}) + ByteVector(3), 200, 308), 308},
         {"extended payload length", changed(Framed(ExtendedPayload({}, 0), 200, 308), 17, 72), 308},
         {"extended padding", Framed(changed(ExtendedPayload({}, 0), 71, 1), 200, 308), 308},
+        {"sub-command for flags without flags", Framed(changed(ExtendedPayload({}, 0), 0, 6), 200, 308), 308},
         {"data type of a pad", Framed(button, 200, 308, 1), 308},
         {"button out of order", Framed(button, 202, 308, 2), 308},
         {"button without positions", Framed(ExtendedPayload({1, 88, 64}, 4), 202, 308, 1), 308},
@@ -258,6 +259,22 @@ TEST(Applet, KeepsSessionsApart)
     EXPECT_NE(close(client.handle, &foreign), 0u);
     EXPECT_EQ(client.applet->Violations().size(), 3u);
     client.applet->ClearRecords();
+
+    // A session belongs to the handle that opened it, and ends with it.
+    void* first = client.handle;
+    uint32_t third = 0;
+    ASSERT_EQ(client.Open("velor-secure-display", 0, &third), 0u);
+    ASSERT_EQ(FindExport<sim::zeb::Initialize>(client.applet.Module(), "ZEB_Initialize")(&client.handle, nullptr, 0),
+              0u);
+    client.session = third;
+    EXPECT_EQ(state(third), 1u);
+    EXPECT_EQ(state(foreign), 0u);
+    EXPECT_NE(client.Send(kCancel, 201, 0).code, 0u);
+    EXPECT_EQ(client.applet->Violations(), std::vector<std::string>{"a message is sent to a session that is not open"});
+    client.applet->ClearRecords();
+    EXPECT_EQ(FindExport<sim::zeb::Deinit>(client.applet.Module(), "ZEB_Deinit")(first), 0u);
+    EXPECT_EQ(client.applet->OpenSessions().size(), 0u);
+    EXPECT_EQ(state(foreign), 0u) << "another process's session lives on";
 }
 
 TEST(Applet, FailsAndLiesOnOrder)

@@ -148,7 +148,18 @@ HRESULT Client11::ExchangeKey(const wchar_t* hash, UINT size)
     Must(channel->GetCertificateSize(&certificate_size));
     ByteVector certificate(certificate_size);
     Must(channel->GetCertificate(certificate_size, certificate.data()));
+    ByteVector wrapped = WrapSessionKey(certificate, hash);
+    return video->NegotiateAuthenticatedChannelKeyExchange(channel.Get(), size, wrapped.data());
+}
+
+ByteVector WrapSessionKey(const ByteVector& certificate, const wchar_t* hash, ByteVector* modulus)
+{
     ByteVector blob = PublicKeyBlob(certificate);
+    if (modulus) {
+        const auto& header = *reinterpret_cast<const BCRYPT_RSAKEY_BLOB*>(blob.data());
+        const auto first = blob.begin() + sizeof header + header.cbPublicExp;
+        modulus->assign(first, first + header.cbModulus);
+    }
 
     BCRYPT_ALG_HANDLE rsa = nullptr;
     BCRYPT_KEY_HANDLE key = nullptr;
@@ -162,7 +173,7 @@ HRESULT Client11::ExchangeKey(const wchar_t* hash, UINT size)
                        BCRYPT_PAD_OAEP));
     BCryptDestroyKey(key);
     BCryptCloseAlgorithmProvider(rsa, 0);
-    return video->NegotiateAuthenticatedChannelKeyExchange(channel.Get(), size, wrapped.data());
+    return wrapped;
 }
 
 ByteVector Client11::Command(const GUID& type, uint32_t sequence, const Words& body) const

@@ -81,6 +81,10 @@ private:
     ComPtr<IDirectXVideoDecoder> decoder_;
 };
 
+/// The key with which Client11 signs, wrapped for `certificate` as BCrypt wraps it; `modulus` receives the
+/// certificate's, big-endian.
+ByteVector WrapSessionKey(const ByteVector& certificate, const wchar_t* hash, ByteVector* modulus = nullptr);
+
 void Must(HRESULT result);
 
 } // namespace kiv::test

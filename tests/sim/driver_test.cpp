@@ -16,6 +16,7 @@ constexpr GUID kInitialize = {0x06114bdb, 0x3523, 0x470a, {0x8d, 0xca, 0xfb, 0xc
 constexpr GUID kProtection = {0x50455658, 0x3f47, 0x4362, {0xbf, 0x99, 0xbf, 0xdf, 0xcd, 0xe9, 0xed, 0x29}};
 constexpr GUID kCryptoSession = {0x6346cc54, 0x2cfc, 0x4ad4, {0x82, 0x24, 0xd1, 0x58, 0x37, 0xde, 0x77, 0x00}};
 constexpr GUID kStatus = kVelorSessionStatusQueryD3D11;
+constexpr GUID kMpeg2Profile = {0xee27417f, 0x5e28, 0x4e65, {0xbe, 0xea, 0x1d, 0x26, 0xb5, 0x08, 0xad, 0xc9}};
 constexpr UINT kCpuAccess = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
 
 // SP 800-38A, F.5.2, as a picture of 3 x 2 pixels: a row ends in the middle of a block.
@@ -122,6 +123,7 @@ TEST_F(Driver, ChannelRefusesWrongOrderLengthTagAndSequence)
     EXPECT_HRESULT_SUCCEEDED(client.Configure(protect));
     EXPECT_REFUSED(client.Configure(protect), "wrong sequence number");
     EXPECT_REFUSED(client.Configure(client.Command(kCryptoSession, 1, {0, 4, 8})), "wrong crypto-session handle");
+    EXPECT_REFUSED(client.Configure(client.Command(kCryptoSession, 2, {4, 0, 0})), "wrong decoder handle");
 
     EXPECT_EQ(client.Query(kStatus, 7, 52), std::nullopt);
     EXPECT_EQ(client.Query(kStatus, 8), std::nullopt);
@@ -132,6 +134,29 @@ TEST_F(Driver, ChannelRefusesWrongOrderLengthTagAndSequence)
     Unlock(client);
     Decrypt(client);
     EXPECT_EQ(TakeViolations(), Names{"wrong order: the crypto session is not bound"});
+}
+
+TEST_F(Driver, TakesNoKeyExchangeThatIsNotBelowTheModulus)
+{
+    ByteVector modulus;
+    for (int tries = 0; tries < 100; ++tries) {
+        const ByteVector wrapped = WrapSessionKey(driver::Certificate(), L"SHA512", &modulus);
+        ASSERT_EQ(wrapped.size(), modulus.size());
+        ASSERT_NE(driver::UnwrapSessionKey(wrapped), std::nullopt);
+        // The same number plus the modulus, where that still fits.
+        ByteVector beyond(wrapped.size());
+        unsigned carry = 0;
+        for (size_t i = wrapped.size(); i-- > 0;) {
+            carry += wrapped[i] + modulus[i];
+            beyond[i] = static_cast<uint8_t>(carry);
+            carry >>= 8;
+        }
+        if (carry == 0) {
+            EXPECT_EQ(driver::UnwrapSessionKey(beyond), std::nullopt);
+            return;
+        }
+    }
+    FAIL() << "no ciphertext had room for the modulus";
 }
 
 TEST_F(Driver, ProtectedPathDemandsItsOrderOnEveryRoad)
@@ -159,6 +184,124 @@ TEST_F(Driver, ProtectedPathDemandsItsOrderOnEveryRoad)
     EXPECT_REFUSED(decoder.Send(GetHandle()), "wrong order: no service yet");
     EXPECT_HRESULT_SUCCEEDED(decoder.CreateService());
     check_after_heavy_mode(decoder);
+}
+
+TEST_F(Driver, TakesKeysAndBlitsOnlyFromTheNewestCryptoSession)
+{
+    Client11 client11;
+    Client9 client9;
+    ComPtr<ID3D11CryptoSession> newer11;
+    Must(client11.video_device->CreateCryptoSession(&kVelorCryptoTypeD3D11, &kMpeg2Profile, &kVelorCryptoTypeD3D11,
+                                                    &newer11));
+    ComPtr<IDirect3DDevice9Video> video9;
+    ComPtr<IDirect3DCryptoSession9> newer9;
+    HANDLE handle = nullptr;
+    Must(client9.device.As(&video9));
+    Must(video9->CreateCryptoSession(&kVelorCryptoTypeD3D9, &kMpeg2Profile, &newer9, &handle));
+
+    for (DriverClient* client : std::array<DriverClient*, 2>{&client11, &client9})
+        EXPECT_REFUSED(client->Send(HeavyMode()), "the crypto session has been replaced by a newer one");
+    std::swap(client11.session, newer11);
+    Unlock(client11);
+    std::swap(client11.session, newer11);
+    Decrypt(client11);
+    EXPECT_EQ(TakeViolations(), Names{"the crypto session has been replaced by a newer one"});
+}
+
+TEST_F(Driver, RefusesViewsAndStreamsThatTheTexturesCannotHave)
+{
+    Client11 client;
+    const auto texture = client.Texture(8, 6, D3D11_USAGE_DEFAULT, 0, 0);
+    const D3D11_VIDEO_PROCESSOR_CONTENT_DESC content{{}, {}, 8, 6, {}, 8, 6, {}};
+    ComPtr<ID3D11VideoProcessorEnumerator> enumerator;
+    ComPtr<ID3D11VideoProcessor> processor;
+    Must(client.video_device->CreateVideoProcessorEnumerator(&content, &enumerator));
+    Must(client.video_device->CreateVideoProcessor(enumerator.Get(), 0, &processor));
+
+    ComPtr<ID3D11VideoProcessorInputView> input;
+    ComPtr<ID3D11VideoProcessorOutputView> output;
+    ComPtr<ID3D11RenderTargetView> view;
+    const std::pair<D3D11_VIDEO_PROCESSOR_INPUT_VIEW_DESC, const char*> inputs[] = {
+        {{0, D3D11_VPIV_DIMENSION_TEXTURE2D, {{1, 0}}}, "a second level"},
+        {{0, D3D11_VPIV_DIMENSION_TEXTURE2D, {{0, 1}}}, "a second slice"},
+        {{MAKEFOURCC('N', 'V', '1', '2'), D3D11_VPIV_DIMENSION_TEXTURE2D, {}}, "another format"},
+    };
+    for (const auto& [description, name] : inputs) {
+        SCOPED_TRACE(name);
+        EXPECT_REFUSED(
+            client.video_device->CreateVideoProcessorInputView(texture.Get(), enumerator.Get(), &description, &input),
+            "the view is not of the texture's one slice");
+    }
+    const D3D11_VIDEO_PROCESSOR_OUTPUT_VIEW_DESC second_level{D3D11_VPOV_DIMENSION_TEXTURE2D, {{1}}};
+    EXPECT_REFUSED(
+        client.video_device->CreateVideoProcessorOutputView(texture.Get(), enumerator.Get(), &second_level, &output),
+        "the view is not of the texture's one slice");
+    D3D11_RENDER_TARGET_VIEW_DESC other_format{DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_RTV_DIMENSION_TEXTURE2D, {}};
+    EXPECT_REFUSED(client.device->CreateRenderTargetView(texture.Get(), &other_format, &view),
+                   "the view is not of the texture's one slice");
+    other_format.Format = DXGI_FORMAT_UNKNOWN;
+    EXPECT_HRESULT_SUCCEEDED(client.device->CreateRenderTargetView(texture.Get(), &other_format, &view));
+
+    const D3D11_VIDEO_PROCESSOR_INPUT_VIEW_DESC input_description{0, D3D11_VPIV_DIMENSION_TEXTURE2D, {}};
+    const D3D11_VIDEO_PROCESSOR_OUTPUT_VIEW_DESC output_description{D3D11_VPOV_DIMENSION_TEXTURE2D, {}};
+    const auto source = client.Texture(8, 6, D3D11_USAGE_DEFAULT, 0, 0);
+    Must(
+        client.video_device->CreateVideoProcessorInputView(source.Get(), enumerator.Get(), &input_description, &input));
+    Must(client.video_device->CreateVideoProcessorOutputView(texture.Get(), enumerator.Get(), &output_description,
+                                                             &output));
+    D3D11_VIDEO_PROCESSOR_STREAM stream{};
+    stream.Enable = TRUE;
+    stream.PastFrames = 1;
+    stream.pInputSurface = input.Get();
+    EXPECT_REFUSED(client.video->VideoProcessorBlt(processor.Get(), output.Get(), 0, 1, &stream),
+                   "more frames than the conversion takes");
+}
+
+TEST_F(Driver, Direct3D9LocksNoBackBufferAndKeepsFormatsApart)
+{
+    DecoderClient client;
+    ComPtr<IDirect3DSurface9> back_buffer;
+    D3DLOCKED_RECT locked;
+    Must(client.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer));
+    EXPECT_REFUSED(back_buffer->LockRect(&locked, nullptr, 0), "the surface cannot be locked");
+
+    ComPtr<IDirectXVideoDecoderService> decoders;
+    ComPtr<IDirectXVideoProcessorService> processors;
+    Must(DXVA2CreateVideoService(client.device.Get(), IID_PPV_ARGS(decoders.GetAddressOf())));
+    Must(DXVA2CreateVideoService(client.device.Get(), IID_PPV_ARGS(processors.GetAddressOf())));
+    ComPtr<IDirect3DSurface9> rgb, planar;
+    Must(processors->CreateSurface(16, 16, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, 0, DXVA2_VideoProcessorRenderTarget,
+                                   &rgb, nullptr));
+    Must(decoders->CreateSurface(16, 16, 0, static_cast<D3DFORMAT>(MAKEFOURCC('I', 'M', 'C', '3')), D3DPOOL_DEFAULT, 0,
+                                 DXVA2_VideoDecoderRenderTarget, &planar, nullptr));
+
+    const DXVA2_VideoDesc description{};
+    DXVA2_ConfigPictureDecode configuration{};
+    configuration.guidConfigBitstreamEncryption = kVelorDecoderKeyExchangeGuid;
+    ComPtr<IDirectXVideoDecoder> decoder;
+    EXPECT_REFUSED(
+        decoders->CreateVideoDecoder(kVelorDecoderGuid, &description, &configuration, rgb.GetAddressOf(), 1, &decoder),
+        "the render target is not the decoder's");
+
+    UINT count = 0;
+    GUID* kinds = nullptr;
+    Must(processors->GetVideoProcessorDeviceGuids(&description, &count, &kinds));
+    ASSERT_EQ(count, 1u);
+    const GUID kind = kinds[0];
+    CoTaskMemFree(kinds);
+    ComPtr<IDirectXVideoProcessor> processor;
+    Must(processors->CreateVideoProcessor(kind, &description, D3DFMT_X8R8G8B8, 0, &processor));
+    DXVA2_VideoProcessBltParams parameters{};
+    parameters.TargetRect = {0, 0, 16, 16};
+    DXVA2_VideoSample sample{};
+    sample.SrcSurface = rgb.Get();
+    sample.SrcRect = sample.DstRect = parameters.TargetRect;
+    sample.SampleFormat.SampleFormat = DXVA2_SampleProgressiveFrame;
+    EXPECT_REFUSED(processor->VideoProcessBlt(planar.Get(), &parameters, &sample, 1, nullptr),
+                   "the target's format is not the processor's");
+    sample.SrcSurface = planar.Get();
+    EXPECT_REFUSED(processor->VideoProcessBlt(rgb.Get(), &parameters, &sample, 1, nullptr),
+                   "an input's format is not the processor's");
 }
 
 TEST_F(Driver, Direct3D11ShowsDecryptedPixelsAndNeverMapsThem)
