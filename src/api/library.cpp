@@ -4,6 +4,7 @@
 #include "api/applet_table.h"
 #include "api/export_call.h"
 #include "core/api_lock.h"
+#include "display/kiv_lumo.h"
 #include "session/registry.h"
 #include "session/zeb_loader.h"
 #include "trace/provider.h"
@@ -27,15 +28,6 @@ uint32_t ReadSetting(const wchar_t* name, const char* absentLine)
     return 0;
 }
 
-KivResultType JudgeAdapter(const KivCaps& caps)
-{
-    if (caps.Has(KivCaps::CallFailed))
-        return KIV_E_WINAPI_FAILURE;
-    if (!caps.Has(KivCaps::AdapterFound))
-        return KIV_E_UNAVAILABLE;
-    return caps.Has(KivCaps::MonitorConnected) ? KIV_S_SUCCESS : KIV_E_NO_DISPLAY_CONNECTED_TO_VGPU;
-}
-
 KivResultType LoadDisplayPath(const Scope& scope, uint32_t flags)
 {
     KesKiv& kesKiv = *g_library.kesKiv;
@@ -44,7 +36,7 @@ KivResultType LoadDisplayPath(const Scope& scope, uint32_t flags)
         scope.Note(ev::LoadFailed, Msg::KIVLoadFailure);
         return status;
     }
-    const KivResultType verdict = JudgeAdapter(g_library.caps);
+    const KivResultType verdict = AdapterVerdict(g_library.caps);
     if (verdict != KIV_S_SUCCESS)
         kesKiv.Deinit();
     return verdict;

@@ -12,6 +12,8 @@ using namespace trace;
 constexpr uint8_t kFrameVersion = 1;
 constexpr uint8_t kFrameMessageType = 2;
 constexpr size_t kUnusedHeaderBytes = 2;
+/// Before the count of elements.
+constexpr size_t kUnusedElementsBytes = 1;
 
 enum class Tag : uint8_t { Pixels = 1, Elements = 7, Size = 8, Iv = 9 };
 
@@ -54,7 +56,8 @@ bool ReadElement(ByteReader& records, KivMetadataObject& element)
 bool ReadElements(const Scope& scope, ByteReader value, std::vector<KivMetadataObject>& elements)
 {
     uint32_t count = 0;
-    if (!value.Skip(1) || !value.Read(count) || count > value.Remaining() / sizeof(KivMetadataObject))
+    if (!value.Skip(kUnusedElementsBytes) || !value.Read(count) ||
+        count > value.Remaining() / sizeof(KivMetadataObject))
         return false;
 
     elements.resize(count);

@@ -11,11 +11,13 @@
 namespace kiv {
 
 struct FrameMessage {
+    static constexpr size_t kIvBytes = 16;
+
     /// Points into the message, and covers width x 4 x height bytes at least.
     Bytes pixels;
     uint32_t width = 0;
     uint32_t height = 0;
-    std::array<uint8_t, 16> iv = {};
+    std::array<uint8_t, kIvBytes> iv = {};
     std::vector<KivMetadataObject> elements;
 };
 

@@ -16,6 +16,8 @@ constexpr uint32_t kNoColor = 0xFFFFFFFF;
 /// A frame has no button size; the highlight that is made from this is stretched over the pressed element.
 constexpr KivImgButton kFrameButton = {1, 1, 0};
 
+static_assert(FrameMessage::kIvBytes == DecryptionRequest::kIvBytes);
+
 } // namespace
 
 KivResultType KesKiv::SetStreamKey(Bytes key)

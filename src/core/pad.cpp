@@ -1,6 +1,7 @@
 // Showing the independent-button PIN pad: ten pictures and an optional frame strip, all under one stream key.
 #include "core/kes_kiv.h"
 
+#include "display/pad.h"
 #include "image/layout.h"
 
 #include <algorithm>
@@ -15,11 +16,6 @@ struct KesKiv::Pad {
 };
 
 namespace {
-
-Rect RectAt(KivImagePosition corner, const KivImgButton& size)
-{
-    return Rect::At(corner.ImagePositionX, corner.ImagePositionY, size.width, size.height);
-}
 
 KivImgButton FrameStrip(const KivStdImageEx& description)
 {
@@ -65,7 +61,7 @@ KivResultType KesKiv::FetchPadButton(const ExtendedImage& image, const Rect& cli
     if (requested != KIV_S_SUCCESS || pad.lastResponse.imageSize == 0)
         return requested;
 
-    const Rect destination = RectAt(image.description.ButtonPositions[index], image.Button());
+    const Rect destination = ButtonRect(image.description.ButtonPositions[index], image.Button());
     if (const KivResultType status = FetchIndependentPinpadButtonImageFromFw(destination, index, pad))
         return status;
     return KeepAppletImage(DescribeExtended(image, id, destination, client), RenderTarget(),
@@ -89,7 +85,7 @@ KivResultType KesKiv::FetchPadFrame(const ExtendedImage& image, Pad& pad)
     const KivResultType status = RequestExtended(image, kPadFrameContext, response);
     if (status != KIV_S_SUCCESS || response.imageSize == 0)
         return status;
-    return FetchImage(response, RectAt({}, FrameStrip(image.description)), display_->GetBlockAlignmentSize(),
+    return FetchImage(response, ButtonRect({}, FrameStrip(image.description)), display_->GetBlockAlignmentSize(),
                       pad.frame);
 }
 
@@ -113,7 +109,7 @@ KivResultType KesKiv::AdoptPadLayout(const ExtendedImage& image, const Rect& cli
     buttonRects_ = {};
     for (size_t index = 0; index < KIV_PAD_BUTTONS; ++index) {
         if (const uint8_t key = lastResponse.buttonKeys[index]; key < buttonRects_.size())
-            buttonRects_[key] = RectAt(KivButtonPositions[index], button);
+            buttonRects_[key] = PadButtonRect(index, button);
     }
     SetIndependentButtonMode((image.flags & KIV_FLAG_INDEPENDENT_BUTTONS) != 0);
     return KIV_S_SUCCESS;
@@ -123,7 +119,7 @@ KivResultType KesKiv::ComposePad(const ExtendedImage& image, const Rect& client,
 {
     bool shown = true;
     const auto decrypt = [&](const EncryptedImage& piece, KivImagePosition corner, KivImgButton size, int32_t element) {
-        const Rect rect = RectAt(corner, size);
+        const Rect rect = ButtonRect(corner, size);
         const DecryptionRequest request = {piece.pixels, piece.iv.data(), &rect, image.IsScaled(), &client, &size};
         if (piece.buffer && FAILED(display_->DoDecryptionBltEx(request, element)))
             shown = false;

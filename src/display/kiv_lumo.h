@@ -153,4 +153,7 @@ private:
 /// Whether the default adapter's Direct3D 11 device protects the maker's crypto type in hardware and can decrypt it.
 bool IsHwDrmSupported();
 
+/// What `caps` say of the maker's adapter and its monitor alone: success, or the status for the first thing missing.
+KivResultType AdapterVerdict(KivCaps caps);
+
 } // namespace kiv

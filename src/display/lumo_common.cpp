@@ -15,12 +15,8 @@ namespace {
 
 KivResultType WindowVerdict(KivCaps caps)
 {
-    if (caps.Has(KivCaps::CallFailed))
-        return KIV_E_WINAPI_FAILURE;
-    if (!caps.Has(KivCaps::AdapterFound))
-        return KIV_E_UNAVAILABLE;
-    if (!caps.Has(KivCaps::MonitorConnected))
-        return KIV_E_NO_DISPLAY_CONNECTED_TO_VGPU;
+    if (const KivResultType verdict = AdapterVerdict(caps); verdict != KIV_S_SUCCESS)
+        return verdict;
     if (!caps.Has(KivCaps::WindowOnMonitor))
         return KIV_E_WINDOW_NOT_IN_VGPU_DISPLAY;
     if (!caps.Has(KivCaps::WindowFits))
@@ -41,6 +37,15 @@ std::optional<PlainScope> TraceOn9Ex(Direct3D version, Fn function)
 }
 
 } // namespace
+
+KivResultType AdapterVerdict(KivCaps caps)
+{
+    if (caps.Has(KivCaps::CallFailed))
+        return KIV_E_WINAPI_FAILURE;
+    if (!caps.Has(KivCaps::AdapterFound))
+        return KIV_E_UNAVAILABLE;
+    return caps.Has(KivCaps::MonitorConnected) ? KIV_S_SUCCESS : KIV_E_NO_DISPLAY_CONNECTED_TO_VGPU;
+}
 
 KivLumoCommon::KivLumoCommon(Direct3D version, bool branding, bool brandingVariant, bool useAuthChannel)
     : version_(version), useAuthChannel_(useAuthChannel), window_(branding, brandingVariant)

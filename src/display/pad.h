@@ -6,11 +6,16 @@
 
 namespace kiv {
 
+/// The client rectangle of a button of `size` whose top-left corner is `corner`.
+inline Rect ButtonRect(KivImagePosition corner, KivImgButton size)
+{
+    return Rect::At(corner.ImagePositionX, corner.ImagePositionY, size.width, size.height);
+}
+
 /// The client rectangle of button 0 to 9.
 inline Rect PadButtonRect(size_t button, KivImgButton size)
 {
-    const KivImagePosition corner = KivButtonPositions[button];
-    return Rect::At(corner.ImagePositionX, corner.ImagePositionY, size.width, size.height);
+    return ButtonRect(KivButtonPositions[button], size);
 }
 
 } // namespace kiv

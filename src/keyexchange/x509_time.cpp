@@ -48,6 +48,7 @@ X509Error ParseAfterYear(Bytes text, X509Time& time)
 
 X509Error X509ParseUtcTime(ByteReader text, X509Time& time)
 {
+    // The two digits name the years 1950 to 2049 (RFC 5280, 4.1.2.5.1).
     const uint32_t year = ReadPair(text);
     time.year = year + (year < 50 ? 2000 : 1900);
     return ParseAfterYear(text.Rest(), time);

@@ -33,6 +33,7 @@ ByteWriter& Begin(ByteWriter& out, SubCommand subCommand)
 
 void WriteColors(ByteWriter& out, std::initializer_list<uint32_t> colors)
 {
+    // A COLORREF holds 0x00BBGGRR; the wire wants its top byte, then red, green and blue.
     for (const uint32_t color : colors) {
         for (const int shift : {24, 0, 8, 16})
             out.U8(static_cast<uint8_t>(color >> shift));

@@ -14,6 +14,10 @@ inline constexpr uint32_t kWindowResponseBytes = 228;
 inline constexpr uint32_t kPinPadResponseBytes = 308;
 
 struct WindowResponse {
+    /// The sizes of the key and the initial vector under which the picture travels.
+    static constexpr size_t kStreamKeyBytes = 16;
+    static constexpr size_t kIvBytes = 16;
+
     /// In image pixels.
     struct Button {
         uint16_t x = 0;
@@ -25,8 +29,8 @@ struct WindowResponse {
     uint8_t subCommand = 0;
     uint8_t windowType = 0;
     uint32_t imageHandle = 0; ///< for `KesKivSession::GetImageFromFw`
-    SecretBytes<16> streamKey;
-    std::array<uint8_t, 16> iv = {};
+    SecretBytes<kStreamKeyBytes> streamKey;
+    std::array<uint8_t, kIvBytes> iv = {};
     uint32_t imageSize = 0; ///< in bytes; 0 means that there is no image
     /// Of a PIN pad or custom image. The answer for one independent button has that button's first.
     std::array<Button, KIV_PAD_BUTTONS> buttons = {};
