@@ -223,6 +223,41 @@ private:
     uint32_t staleSession_ = 0;
 };
 
+bool IsGuarded(const void* address)
+{
+    MEMORY_BASIC_INFORMATION region = {};
+    return VirtualQuery(address, &region, sizeof region) == sizeof region && region.State != MEM_COMMIT;
+}
+
+TEST(HostileGuards, FollowTheLibrarysBlocksAndTheCallersBuffers)
+{
+    Rig rig(Path::Direct3D11, 0, kSmallWidth, kSmallHeight);
+    rig.trace.Keep(false);
+    HeapWatch heap(rig.kiv.Module(), HeapWatch::Blocks::Guarded);
+    rig.Open();
+    size_t blocks = 0;
+    heap.ForEachLive([&](std::span<const uint8_t> block) {
+        blocks += IsGuarded(block.data() + (block.size() + 7) / 8 * 8) && !IsGuarded(block.data());
+    });
+    EXPECT_GT(blocks, 0U);
+    EXPECT_EQ(blocks, heap.LiveBlocks());
+    for (size_t size : {0, 1, 13, 4096})
+        EXPECT_TRUE(IsGuarded(GuardedBytes(size).As() + size)) << size;
+
+    // A write past a block into the few bytes that alignment leaves before the guard page is seen too.
+    uint8_t* slack = nullptr;
+    heap.ForEachLive([&](std::span<const uint8_t> block) {
+        if (block.size() % 8 != 0)
+            slack = const_cast<uint8_t*>(block.data() + block.size());
+    });
+    ASSERT_TRUE(slack);
+    EXPECT_EQ(heap.Overruns(), 0U);
+    *slack ^= 1;
+    EXPECT_EQ(heap.Overruns(), 1U);
+    *slack ^= 1;
+    rig.Close();
+}
+
 ON_BOTH_PATHS(HostileLoad);
 
 TEST_P(HostileLoad, NoSequenceOfCallsBreaksTheLibrary)
@@ -242,12 +277,14 @@ TEST_P(HostileLoad, NoSequenceOfCallsBreaksTheLibrary)
         for (int step = 0; step < kSteps; ++step)
             statuses.insert(caller.Step());
         EXPECT_TRUE(rig.kiv.LockIsFree());
+        EXPECT_EQ(heap.Overruns(), 0U);
         rig.Close();
         EXPECT_TRUE(rig.applet->OpenSessions().empty());
 
         // An applet that has been lied about rightly finds the requests that follow strange.
         rig.applet->Reset();
         EXPECT_EQ(heap.LiveBlocks(), idleBlocks);
+        EXPECT_EQ(heap.Overruns(), 0U);
         EXPECT_EQ(RunShortLifeCycle(rig), KIV_S_SUCCESS);
         ASSERT_FALSE(HasFailure());
     }
