@@ -265,7 +265,8 @@ TEST_P(HostileLoad, NoSequenceOfCallsBreaksTheLibrary)
     constexpr int kSteps = 2500;
     const uint32_t seeds = SoakLength(5, 100);
     std::set<KivResultType> statuses;
-    for (uint32_t seed = 1; seed <= seeds; ++seed) {
+    Watchdog watchdog("a hostile caller");
+    for (uint32_t seed = 1; seed <= seeds; ++seed, watchdog.Pet()) {
         SCOPED_TRACE(seed);
         Rig rig(GetParam(), seed % 2 ? 0 : KIV_COMMSMODE_DIRECT, kSmallWidth, kSmallHeight);
         rig.trace.Keep(false);
