@@ -35,7 +35,7 @@ public:
         uint32_t* const size = Maybe(Guarded(Size()));
         const uint32_t room = size ? *size : 0;
         const uint32_t count = Size();
-        switch (Below(24)) {
+        switch (Below(27)) {
         case 0:
             return OneIn(8) ? Close() : kiv_.KIVCloseSession(Extreme() ^ (rig_.session + 1));
         case 1:
@@ -71,6 +71,12 @@ public:
             return OneIn(2) ? kiv_.KIVWindowMove(Session()) : kiv_.KIVGetVersion(Maybe(Noise<KivVersion>(1)));
         case 17:
             return kiv_.KIVRegisterEvents(Session(), size, OneIn(2) ? nullptr : IgnoreEvent, nullptr);
+        case 18:
+            return EstablishAnother();
+        case 19:
+            return kiv_.KIVGetCapabilities(Extreme(), Maybe(AppletName()));
+        case 20:
+            return DescribeStatus(count);
         default:
             return UseMouse();
         }
@@ -140,12 +146,41 @@ private:
         return kiv_.KIVWindowMove(staleSession_);
     }
 
+    /// The applet's, or 32 characters with no end.
+    const char* AppletName() { return OneIn(2) ? sim::applet::kAppletName : Noise<char>(32); }
+
+    /// Its answer is a status only when there is no room for the text.
+    KivResultType DescribeStatus(uint32_t count)
+    {
+        constexpr int32_t kNoStatus = 55;
+        const int32_t status = int32_t(OneIn(2) ? Below(kNoStatus + 2) : Extreme());
+        wchar_t* const text = Maybe(Noise<wchar_t>(count));
+        const int32_t answer = kiv_.KIVStatusToString(text, count, status);
+        if (!text || count == 0) {
+            EXPECT_EQ(answer, int32_t(KIV_E_INVALID_PARAMS));
+            return answer;
+        }
+        EXPECT_TRUE(answer == status || answer == kNoStatus) << status << " gave " << answer;
+        EXPECT_NE(std::find(text, text + count, 0), text + count) << "the text ends within its room";
+        return KIV_S_SUCCESS;
+    }
+
     KivResultType OpenAnotherApplet()
     {
         uint32_t id = OneIn(2) ? 0 : Extreme();
-        const char* name = OneIn(2) ? sim::applet::kAppletName : Noise<char>(32);
-        const KivResultType status = kiv_.KIVInitEx(Extreme(), Maybe(name), Maybe(&id), Below(9));
+        const KivResultType status = kiv_.KIVInitEx(Extreme(), Maybe(AppletName()), Maybe(&id), Below(9));
         return status == KIV_S_SUCCESS ? kiv_.KIVDeInit(id) : status;
+    }
+
+    /// A second session, on a window or an applet that may not exist; one that opens is closed at once.
+    KivResultType EstablishAnother()
+    {
+        const auto window = OneIn(3) ? reinterpret_cast<void*>(uintptr_t(Extreme())) : rig_.window.Handle();
+        KivProps props = {window, Extreme(), OneIn(3) ? Extreme() : rig_.appletId};
+        DamageSometimes(props);
+        uint32_t* const handle = Maybe(Guarded(uint32_t(0)));
+        const KivResultType status = kiv_.KIVEstablishSession(Maybe(Guarded(props)), handle);
+        return status == KIV_S_SUCCESS && handle ? kiv_.KIVCloseSession(*handle) : status;
     }
 
     KivImagePosition* Point()
