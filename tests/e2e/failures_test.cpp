@@ -188,6 +188,13 @@ TEST(EveryFailure, ReachesEveryImportThatALifeCycleCalls)
             unaccounted.erase(name);
     EXPECT_EQ(unaccounted, std::set<std::string>()) << "each import that a life cycle calls is failed in turn, or "
                                                        "has its reason in the table";
+    std::string unreached;
+    for (const std::string& name : failable)
+        unreached += reached.contains(name) ? "" : " " + name;
+    std::printf("%zu imports called, %zu of them failed in turn; never called:%s\n", reached.size(),
+                reached.size() -
+                    std::ranges::count_if(reached, [&](const std::string& name) { return !failable.contains(name); }),
+                unreached.c_str());
     // Only the caller's thread is failed; the status thread calls no more than these.
     EXPECT_EQ(elsewhere, std::set<std::string>({"EnterCriticalSection", "EventWrite", "FreeLibraryAndExitThread",
                                                 "LeaveCriticalSection", "WaitForSingleObject"}));
