@@ -1,13 +1,13 @@
-// Standing between a module and Windows.
+// Standing between a module and Windows, and counting what passes.
 #include "e2e/windows_calls.h"
 
 #include <bcrypt.h>
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
-#include <array>
 #include <deque>
 
 namespace kiv::test {

@@ -1,4 +1,5 @@
-// Failing the library's Windows calls one at a time, and keeping account of what it opens with them.
+// Failing the library's Windows calls one at a time, keeping account of what it opens with them, and counting its
+// calls through every import.
 #pragma once
 
 #include "support/imports.h"
