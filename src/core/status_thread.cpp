@@ -65,7 +65,12 @@ SessionHealth Watch(Shared& shared)
     DWORD pause = 0;
     while (WaitForSingleObject(shared.wake.Get(), pause) == WAIT_TIMEOUT) {
         KivApiLock.Enter();
-        const SessionHealth health = shared.session ? shared.session->QueryHealth() : SessionHealth::Intact;
+        // Stopped, though the wake-up was lost: the thread must still end, or it keeps the library loaded.
+        if (!shared.session) {
+            KivApiLock.Leave();
+            break;
+        }
+        const SessionHealth health = shared.session->QueryHealth();
         // Committed to under the lock, so that whoever stops us next knows that there is a callback to wait for.
         if (health != SessionHealth::Intact)
             shared.phase = Phase::Library;

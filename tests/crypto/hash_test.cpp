@@ -84,8 +84,9 @@ TEST(Hmac, MatchesRfc4231)
          "This is a test using a larger than block-size key and a larger than block-size data. The key needs to be "
          "hashed before being used by the HMAC algorithm.",
          "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
-        // From Python's hmac: the longest key that is not hashed.
+        // From Python's hmac: the longest key that is not hashed, and the shortest that is.
         {std::string(64, 'k'), "abc", "ae0c0e4a2340cf50185eb46aaa8723f4769153661612e212fb0d1fa3170c6202"},
+        {std::string(65, 'k'), "abc", "ed378e5dfa30dc98814ba09b2e610d9b6af66054922ceef9480da094a3f11b2d"},
     };
     for (const auto& c : cases) {
         const int32_t size = Length(c.tag) / 2;

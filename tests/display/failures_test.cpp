@@ -189,6 +189,7 @@ TEST_P(Failures, AreSeenInCallsThatClaimSuccessAndDeliverNoObject)
         EXPECT_EQ(driver::FailedCalls(), std::vector{call});
         EXPECT_EQ(driver::Violations(), std::vector<std::string>{});
     }
+    EXPECT_GT(tried.size(), 10U) << "the session makes, queries and enumerates objects";
 }
 
 TEST_P(Failures, OfAnyDriverCallWhileLoadingFindNoAdapterOrAreReported)

@@ -5,6 +5,8 @@
 #include "e2e/resources.h"
 #include "e2e/windows_calls.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace kiv::test {
@@ -122,6 +124,80 @@ void FailHostInterfaceCalls(Path path)
     };
     const auto statuses = FailEachInTurn(bench, {arm, [&] { return applet.TotalCalls() >= armed ? "a call" : ""; }, 1});
     EXPECT_EQ(statuses, std::set({KIV_S_SUCCESS, KIV_E_FAILURE, KIV_E_INTERNAL_SERVICE_ERROR}));
+}
+
+/// The imports that a whole life cycle calls and that are not failed as Windows calls, with the reason.
+const std::vector<std::pair<const char*, std::set<std::string>>> kNotFailedAsWindowsCalls = {
+    {"closes or frees",
+     {"BCryptCloseAlgorithmProvider", "BCryptDestroyKey", "CertCloseStore", "CertFreeCertificateContext", "CloseHandle",
+      "CoTaskMemFree", "CryptDestroyKey", "CryptMsgClose", "CryptReleaseContext", "DeleteObject", "FreeLibrary",
+      "FreeLibraryAndExitThread", "LocalFree", "RegCloseKey", "ReleaseDC", "free"}},
+    {"is failed as an allocation", {"calloc", "malloc", "realloc"}},
+    {"is failed as a driver call",
+     {"CreateDXGIFactory", "D3D11CreateDevice", "D3D11CreateDeviceAndSwapChain", "DXVA2CreateVideoService",
+      "Direct3DCreate9Ex"}},
+    {"cannot fail",
+     {"CharLowerW",
+      "EnterCriticalSection",
+      "GetCurrentThreadId",
+      "GetLastError",
+      "InflateRect",
+      "LeaveCriticalSection",
+      "OutputDebugStringA",
+      "OutputDebugStringW",
+      "PtInRect",
+      "TlsGetValue",
+      "memcmp",
+      "memcpy",
+      "memmove",
+      "memset",
+      "rand",
+      "strlen",
+      "tolower",
+      "towlower",
+      "wcslen",
+      "wcsstr"}},
+    {"cannot fail on a device context that GetDC gave", {"SetBkColor", "SetBkMode", "SetTextColor"}},
+    {"formats a debugger line into a zeroed buffer, which stays a line however little is written",
+     {"_snprintf", "_vsnprintf", "_vsnwprintf"}},
+    {"is answered by tracing, which does its best and tells nobody", {"EventWrite"}},
+};
+
+TEST(EveryFailure, ReachesEveryImportThatALifeCycleCalls)
+{
+    std::set<std::string> reached;
+    std::set<std::string> elsewhere;
+    std::set<std::string> failable;
+    for (Path path : {Path::Direct3D11, Path::Direct3D9}) {
+        Bench bench(path);
+        const std::vector<std::string> names = bench.windows.Failable();
+        failable.insert(names.begin(), names.end());
+        const ImportedCalls calls(bench.rig.kiv.Module());
+        EXPECT_EQ(RunWholeLifeCycle(bench.rig), KIV_S_SUCCESS);
+        for (const auto& [name, count] : calls.FromThisThread())
+            reached.insert(name);
+        for (const auto& [name, count] : calls.FromOtherThreads())
+            elsewhere.insert(name);
+    }
+    ASSERT_TRUE(reached.contains("CreateThread")) << "the calls are counted";
+
+    std::set<std::string> unaccounted;
+    std::ranges::set_difference(reached, failable, std::inserter(unaccounted, unaccounted.end()));
+    for (const auto& [reason, names] : kNotFailedAsWindowsCalls)
+        for (const std::string& name : names)
+            unaccounted.erase(name);
+    EXPECT_EQ(unaccounted, std::set<std::string>()) << "each import that a life cycle calls is failed in turn, or "
+                                                       "has its reason in the table";
+    std::string unreached;
+    for (const std::string& name : failable)
+        unreached += reached.contains(name) ? "" : " " + name;
+    std::printf("%zu imports called, %zu of them failed in turn; never called:%s\n", reached.size(),
+                reached.size() -
+                    std::ranges::count_if(reached, [&](const std::string& name) { return !failable.contains(name); }),
+                unreached.c_str());
+    // Only the caller's thread is failed; the status thread calls no more than these.
+    EXPECT_EQ(elsewhere, std::set<std::string>({"EnterCriticalSection", "EventWrite", "FreeLibraryAndExitThread",
+                                                "LeaveCriticalSection", "WaitForSingleObject"}));
 }
 
 TEST(EveryFailure, OfAllAllocationsAtOnceIsStillAStatus)

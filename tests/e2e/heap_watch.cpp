@@ -13,12 +13,22 @@ namespace {
 
 constexpr size_t kPageBytes = 4096;
 constexpr size_t kMallocAlignment = 8;
+/// What fills the few bytes between a guarded block's end and its guard page, where a short overrun lands unseen.
+constexpr uint8_t kSlackByte = 0xA5;
 /// Larger requests fail: they come from hostile sizes, and would only exhaust the machine.
 constexpr size_t kLargestBlock = 64 << 20;
 
 struct Block {
     size_t size;
     std::unique_ptr<GuardedBytes> guarded;
+
+    /// Whether something wrote into the slack behind the block.
+    bool Overrun(const void* start) const
+    {
+        const auto* end = static_cast<const uint8_t*>(start) + size;
+        const size_t slack = (kMallocAlignment - size % kMallocAlignment) % kMallocAlignment;
+        return guarded && std::any_of(end, end + slack, [](uint8_t byte) { return byte != kSlackByte; });
+    }
 };
 
 struct State {
@@ -30,6 +40,7 @@ struct State {
     size_t peakBytes = 0;
     unsigned untilFailure = 0;
     bool failed = false;
+    size_t overruns = 0;
     std::function<void(std::span<const uint8_t>)> onFree;
 };
 
@@ -48,6 +59,8 @@ void* Malloc(size_t size)
 
     auto guarded = g_state.guard ? std::make_unique<GuardedBytes>(size, kMallocAlignment) : nullptr;
     void* block = guarded ? guarded->As<void>() : std::malloc(size);
+    if (guarded)
+        std::memset(guarded->As() + size, kSlackByte, (kMallocAlignment - size % kMallocAlignment) % kMallocAlignment);
     g_state.blocks[block] = {size, std::move(guarded)};
     g_state.liveBytes += size;
     g_state.peakBytes = std::max(g_state.peakBytes, g_state.liveBytes);
@@ -66,8 +79,10 @@ void Free(void* block)
     const auto entry = g_state.blocks.extract(block);
     if (entry && g_state.onFree)
         g_state.onFree({static_cast<uint8_t*>(block), entry.mapped().size});
-    if (entry)
+    if (entry) {
         g_state.liveBytes -= entry.mapped().size;
+        g_state.overruns += entry.mapped().Overrun(block);
+    }
     if (!entry || !entry.mapped().guarded)
         std::free(block);
 }
@@ -146,6 +161,15 @@ void HeapWatch::Fail(unsigned nth)
     const std::lock_guard lock(g_state.mutex);
     g_state.untilFailure = nth;
     g_state.failed = false;
+}
+
+size_t HeapWatch::Overruns() const
+{
+    const std::lock_guard lock(g_state.mutex);
+    size_t overruns = g_state.overruns;
+    for (const auto& [address, block] : g_state.blocks)
+        overruns += block.Overrun(address);
+    return overruns;
 }
 
 bool HeapWatch::HasFailed() const

@@ -47,6 +47,9 @@ public:
     void Fail(unsigned nth);
     bool HasFailed() const;
 
+    /// Guarded blocks, freed or live, into whose last few bytes before the guard page something wrote.
+    size_t Overruns() const;
+
     /// Shows each block to `inspect` just before it is freed.
     void OnFree(std::function<void(std::span<const uint8_t>)> inspect);
     /// Likewise each block that is live now.

@@ -35,7 +35,7 @@ public:
         uint32_t* const size = Maybe(Guarded(Size()));
         const uint32_t room = size ? *size : 0;
         const uint32_t count = Size();
-        switch (Below(24)) {
+        switch (Below(27)) {
         case 0:
             return OneIn(8) ? Close() : kiv_.KIVCloseSession(Extreme() ^ (rig_.session + 1));
         case 1:
@@ -71,6 +71,12 @@ public:
             return OneIn(2) ? kiv_.KIVWindowMove(Session()) : kiv_.KIVGetVersion(Maybe(Noise<KivVersion>(1)));
         case 17:
             return kiv_.KIVRegisterEvents(Session(), size, OneIn(2) ? nullptr : IgnoreEvent, nullptr);
+        case 18:
+            return EstablishAnother();
+        case 19:
+            return kiv_.KIVGetCapabilities(Extreme(), Maybe(AppletName()));
+        case 20:
+            return DescribeStatus(count);
         default:
             return UseMouse();
         }
@@ -140,12 +146,41 @@ private:
         return kiv_.KIVWindowMove(staleSession_);
     }
 
+    /// The applet's, or 32 characters with no end.
+    const char* AppletName() { return OneIn(2) ? sim::applet::kAppletName : Noise<char>(32); }
+
+    /// Its answer is a status only when there is no room for the text.
+    KivResultType DescribeStatus(uint32_t count)
+    {
+        constexpr int32_t kNoStatus = 55;
+        const int32_t status = int32_t(OneIn(2) ? Below(kNoStatus + 2) : Extreme());
+        wchar_t* const text = Maybe(Noise<wchar_t>(count));
+        const int32_t answer = kiv_.KIVStatusToString(text, count, status);
+        if (!text || count == 0) {
+            EXPECT_EQ(answer, int32_t(KIV_E_INVALID_PARAMS));
+            return answer;
+        }
+        EXPECT_TRUE(answer == status || answer == kNoStatus) << status << " gave " << answer;
+        EXPECT_NE(std::find(text, text + count, 0), text + count) << "the text ends within its room";
+        return KIV_S_SUCCESS;
+    }
+
     KivResultType OpenAnotherApplet()
     {
         uint32_t id = OneIn(2) ? 0 : Extreme();
-        const char* name = OneIn(2) ? sim::applet::kAppletName : Noise<char>(32);
-        const KivResultType status = kiv_.KIVInitEx(Extreme(), Maybe(name), Maybe(&id), Below(9));
+        const KivResultType status = kiv_.KIVInitEx(Extreme(), Maybe(AppletName()), Maybe(&id), Below(9));
         return status == KIV_S_SUCCESS ? kiv_.KIVDeInit(id) : status;
+    }
+
+    /// A second session, on a window or an applet that may not exist; one that opens is closed at once.
+    KivResultType EstablishAnother()
+    {
+        const auto window = OneIn(3) ? reinterpret_cast<void*>(uintptr_t(Extreme())) : rig_.window.Handle();
+        KivProps props = {window, Extreme(), OneIn(3) ? Extreme() : rig_.appletId};
+        DamageSometimes(props);
+        uint32_t* const handle = Maybe(Guarded(uint32_t(0)));
+        const KivResultType status = kiv_.KIVEstablishSession(Maybe(Guarded(props)), handle);
+        return status == KIV_S_SUCCESS && handle ? kiv_.KIVCloseSession(*handle) : status;
     }
 
     KivImagePosition* Point()
@@ -223,6 +258,41 @@ private:
     uint32_t staleSession_ = 0;
 };
 
+bool IsGuarded(const void* address)
+{
+    MEMORY_BASIC_INFORMATION region = {};
+    return VirtualQuery(address, &region, sizeof region) == sizeof region && region.State != MEM_COMMIT;
+}
+
+TEST(HostileGuards, FollowTheLibrarysBlocksAndTheCallersBuffers)
+{
+    Rig rig(Path::Direct3D11, 0, kSmallWidth, kSmallHeight);
+    rig.trace.Keep(false);
+    HeapWatch heap(rig.kiv.Module(), HeapWatch::Blocks::Guarded);
+    rig.Open();
+    size_t blocks = 0;
+    heap.ForEachLive([&](std::span<const uint8_t> block) {
+        blocks += IsGuarded(block.data() + (block.size() + 7) / 8 * 8) && !IsGuarded(block.data());
+    });
+    EXPECT_GT(blocks, 0U);
+    EXPECT_EQ(blocks, heap.LiveBlocks());
+    for (size_t size : {0, 1, 13, 4096})
+        EXPECT_TRUE(IsGuarded(GuardedBytes(size).As() + size)) << size;
+
+    // A write past a block into the few bytes that alignment leaves before the guard page is seen too.
+    uint8_t* slack = nullptr;
+    heap.ForEachLive([&](std::span<const uint8_t> block) {
+        if (block.size() % 8 != 0)
+            slack = const_cast<uint8_t*>(block.data() + block.size());
+    });
+    ASSERT_TRUE(slack);
+    EXPECT_EQ(heap.Overruns(), 0U);
+    *slack ^= 1;
+    EXPECT_EQ(heap.Overruns(), 1U);
+    *slack ^= 1;
+    rig.Close();
+}
+
 ON_BOTH_PATHS(HostileLoad);
 
 TEST_P(HostileLoad, NoSequenceOfCallsBreaksTheLibrary)
@@ -230,7 +300,8 @@ TEST_P(HostileLoad, NoSequenceOfCallsBreaksTheLibrary)
     constexpr int kSteps = 2500;
     const uint32_t seeds = SoakLength(5, 100);
     std::set<KivResultType> statuses;
-    for (uint32_t seed = 1; seed <= seeds; ++seed) {
+    Watchdog watchdog("a hostile caller");
+    for (uint32_t seed = 1; seed <= seeds; ++seed, watchdog.Pet()) {
         SCOPED_TRACE(seed);
         Rig rig(GetParam(), seed % 2 ? 0 : KIV_COMMSMODE_DIRECT, kSmallWidth, kSmallHeight);
         rig.trace.Keep(false);
@@ -242,12 +313,14 @@ TEST_P(HostileLoad, NoSequenceOfCallsBreaksTheLibrary)
         for (int step = 0; step < kSteps; ++step)
             statuses.insert(caller.Step());
         EXPECT_TRUE(rig.kiv.LockIsFree());
+        EXPECT_EQ(heap.Overruns(), 0U);
         rig.Close();
         EXPECT_TRUE(rig.applet->OpenSessions().empty());
 
         // An applet that has been lied about rightly finds the requests that follow strange.
         rig.applet->Reset();
         EXPECT_EQ(heap.LiveBlocks(), idleBlocks);
+        EXPECT_EQ(heap.Overruns(), 0U);
         EXPECT_EQ(RunShortLifeCycle(rig), KIV_S_SUCCESS);
         ASSERT_FALSE(HasFailure());
     }

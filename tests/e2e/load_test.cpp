@@ -18,9 +18,11 @@ void ExpectNothingGrows(const Rig& rig, unsigned rounds, const std::function<voi
         driver::ClearCalls();
         return std::tuple(Resources::Now(), ProcessHeapBlocks());
     };
+    Watchdog watchdog(testing::UnitTest::GetInstance()->current_test_info()->name());
     const auto run = [&](unsigned count) {
         for (unsigned i = 0; i < count && !testing::Test::HasFailure(); ++i) {
             round();
+            watchdog.Pet();
             EXPECT_EQ(rig.applet->Violations(), std::vector<std::string>());
         }
     };

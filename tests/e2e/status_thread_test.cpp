@@ -58,6 +58,36 @@ TEST_P(StatusThread, ALossAndAFailedQueryEachCallBackOnce)
     }
 }
 
+TEST(Watching, PausesBetweenQueries)
+{
+    using Clock = std::chrono::steady_clock;
+    Listener listener;
+    const Signal thirdQuery;
+    std::atomic<int> queries = 0;
+    Clock::time_point first;
+    Clock::time_point third;
+    Rig rig;
+    rig.Open();
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    driver::SetHook("Status", [&] {
+        const int query = ++queries;
+        if (query == 1)
+            first = Clock::now();
+        if (query == 3) {
+            third = Clock::now();
+            thirdQuery.Raise();
+        }
+    });
+    ASSERT_EQ(listener.Register(rig), KIV_S_SUCCESS);
+    ASSERT_TRUE(thirdQuery.Wait());
+    EXPECT_EQ(listener.Unregister(rig), KIV_S_SUCCESS);
+
+    // Two pauses of 750 ms lie between the first query and the third. A busy machine only lengthens them, and the
+    // slack is for a wait that ends a tick early; a thread that polled without pausing would take a few milliseconds.
+    EXPECT_GE(third - first, std::chrono::milliseconds(2 * 750 - 100));
+    EXPECT_EQ(listener.calls, 0);
+}
+
 TEST_P(StatusThread, ACallbackMayUnregisterCloseAndBeginAnew)
 {
     Listener first;

@@ -178,11 +178,10 @@ TEST(Verifier, RefusesDamagedSignatures)
          [](Scenario& s) { s.signature[kSf] = 0, Patch(s.signature, kSf + 1, ByteVector(74, 0xFF)); }},
         {"the header, which is not examined", 0, [](Scenario& s) { s.signature[kType] ^= 0xFF; }},
     };
-    // The last proof is the one that a loop could miss; a list may have any length, even none.
-    if (valid.HasProofs()) {
-        const size_t snu = valid.signature.size() - 32;
-        cases.push_back({"the last proof", -986, [=](Scenario& s) { Patch(s.signature, snu, ByteVector(32, 0)); }});
-    }
+    // The last proof is the one that a loop could miss, so the scenario must have one.
+    ASSERT_TRUE(valid.HasProofs());
+    const size_t snu = valid.signature.size() - 32;
+    cases.push_back({"the last proof", -986, [=](Scenario& s) { Patch(s.signature, snu, ByteVector(32, 0)); }});
     for (const size_t at : {kSx, kSy, kSa, kSb, kSalpha, kSbeta})
         cases.push_back({"a response of p", -1000, [=](Scenario& s) { Patch(s.signature, at, p12); }});
     for (const size_t at : {kB, kK, kT1, kT2}) {

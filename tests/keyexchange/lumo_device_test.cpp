@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kiv::test {
 namespace {
 
@@ -182,6 +184,10 @@ TEST_F(LumoDevice, StreamKeysReachTheDriverAndUninitializingLetsGo)
         EXPECT_EQ(device.UninitializeDevice(), 0u);
         EXPECT_EQ(driver::LiveObjects(), Names{});
         EXPECT_EQ(driver::CallCount("DestroyService"), road == Road::Decoder9 ? 1u : 0u);
+        // Nor does it keep a copy of either key.
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&device);
+        for (const driver::Key& key : {kKey, kOtherKey})
+            EXPECT_EQ(std::search(bytes, bytes + sizeof device, key.begin(), key.end()), bytes + sizeof device);
     }
 }
 

@@ -4,12 +4,47 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace kiv::test {
 namespace {
 
 class Registry : public testing::Test {
 protected:
     PrivateRegistry registry;
+};
+
+/// Windows hands over the bytes of a stored text as they are, terminated or not, whenever they fit. Wine counts a
+/// terminator that the text lacks, and so refuses one that leaves no room for it: the very case that the reader must
+/// catch itself. This gives the reader the text's bytes as Windows would, and their number as they were stored.
+class TextsAsWindowsHandsThemOver {
+public:
+    TextsAsWindowsHandsThemOver() { g_self = this; }
+    ~TextsAsWindowsHandsThemOver() { g_self = nullptr; }
+
+    DWORD storedBytes = 0;
+
+private:
+    static LSTATUS WINAPI Query(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* bytes)
+    {
+        const auto original = g_self->redirection_.Original<decltype(RegQueryValueExW)>();
+        std::vector<BYTE> room(g_self->storedBytes + sizeof(wchar_t));
+        auto found = static_cast<DWORD>(room.size());
+        if (!bytes || original(key, name, reserved, type, room.data(), &found) != ERROR_SUCCESS)
+            return original(key, name, reserved, type, data, bytes);
+        const DWORD offered = std::exchange(*bytes, std::min(found, g_self->storedBytes));
+        if (!data)
+            return ERROR_SUCCESS;
+        if (*bytes > offered)
+            return ERROR_MORE_DATA;
+        std::copy_n(room.begin(), *bytes, data);
+        return ERROR_SUCCESS;
+    }
+
+    static inline TextsAsWindowsHandsThemOver* g_self = nullptr;
+    Redirection redirection_{nullptr, "RegQueryValueExW", Query};
 };
 
 TEST_F(Registry, ADwordIsAnyValueOfAtMostFourBytes)
@@ -42,9 +77,11 @@ TEST_F(Registry, AStringIsReadAsStoredAndTerminatedWithinItsBuffer)
         {"is too long", REG_SZ, {L"12345678", 9}, nullptr},
         {"is a number", REG_DWORD, L"12", nullptr},
     };
+    TextsAsWindowsHandsThemOver windows;
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.name);
         registry.SetBytes(L"K", L"v", expected.type, expected.stored.data(), 2 * expected.stored.size());
+        windows.storedBytes = static_cast<DWORD>(2 * expected.stored.size());
         std::wstring buffer(9, L'#');
         uint32_t size = 16;
         EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, L"K", L"v", buffer.data(), &size), expected.read ? 0 : -1);
