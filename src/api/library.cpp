@@ -154,13 +154,13 @@ void DetachFromProcess(bool processIsEnding)
 {
     UnregisterProvider();
     if (processIsEnding) {
-        // This first, because other processes see it: the tear-down calls into libraries that have lost their
-        // threads and been detached already, and may never come back.
+        // Every other thread has been ended wherever it was: perhaps holding our lock, the heap's, or one of the
+        // host interface's or the driver's, which would then be waited for by this thread for ever. So nothing is
+        // torn down or freed here, and the system reclaims it all. Only the machine's session is given back, since
+        // other processes see it.
         if (g_library.kesKiv)
             g_library.kesKiv->GiveBackMachineSession();
-        if (!KivApiLock.TryEnter() || KivApiLock.IsNested())
-            return AbandonLibrary();
-        KivApiLock.Leave();
+        return AbandonLibrary();
     }
     ZebWord ignored = kZebSuccess;
     KIVUnLoad(ignored);
