@@ -101,11 +101,10 @@ Description ReadDescription(View payload)
     Description description;
     description.sub_command = SubCommand{reader.U8()};
     // Under the shared sub-command, this is a standard window's type, never 0, or an extended one's flags, always 0.
+    // Under the other it is the low byte of the flags, which is 0 when only higher flags are set.
     const uint8_t second = reader.U8();
     description.extended = description.sub_command == SubCommand::FlaggedWindow || second == 0;
     if (description.extended) {
-        Require(description.sub_command != SubCommand::FlaggedWindow || second != 0,
-                "the sub-command for flags comes without flags");
         description.independent_buttons = second & kIndependentButtonsFlag;
         description.type = WindowType{reader.U8()};
         ReadExtended(reader, description);

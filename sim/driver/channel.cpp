@@ -4,6 +4,8 @@
 #include "keyexchange/maker_ids.h"
 #include "wire.h"
 
+#include <winternl.h>
+
 namespace kiv::driver {
 namespace {
 
@@ -53,14 +55,13 @@ T BodyWord(Bytes command, size_t index)
     return Field<T>(command, kBodyOffset + index * sizeof(uint32_t));
 }
 
-void CheckSharedResource(Bytes command)
+/// The access that the caller's handle grants, or nothing for a handle that is no handle.
+std::optional<ACCESS_MASK> GrantedAccess(HANDLE handle)
 {
-    constexpr uint32_t kWindowManager = 1;
-    constexpr uint32_t kByHandle = 2;
-    const uint32_t kind = BodyWord(command, 0);
-    const HANDLE process = BodyWord<HANDLE>(command, 1);
-    Require(kind == kWindowManager ? !process : kind == kByHandle && GetProcessId(process) != 0, "unknown process");
-    Require(BodyWord(command, 2) == 1, "access is not allowed");
+    PUBLIC_OBJECT_BASIC_INFORMATION information{};
+    if (!NT_SUCCESS(NtQueryObject(handle, ObjectBasicInformation, &information, sizeof information, nullptr)))
+        return std::nullopt;
+    return information.GrantedAccess;
 }
 
 /// A caller has spent its sequence number even when the call is made to fail.
@@ -189,9 +190,9 @@ HRESULT Channel::Configure(Call& call, UINT input_size, const void* input, void*
     if (header.type == kCryptoSession)
         BindCryptoSession(command);
     else if (header.type == kSharedResource)
-        CheckSharedResource(command);
+        ShareResources(command);
     else if (header.type == kProtection)
-        Require(BodyWord(command, 0) == 1, "protection is not asked for");
+        TurnProtectionOn(command);
     Answer(call, command.subspan(kBlockBytes), answer);
     return S_OK;
 }
@@ -203,6 +204,33 @@ void Channel::Initialize(Bytes command)
     Require(Field<Header>(command, kBlockBytes).sequence == first_command, "wrong sequence number");
     next_query_ = BodyWord(command, 0);
     next_command_ = first_command + 1;
+}
+
+void Channel::TurnProtectionOn(Bytes command)
+{
+    Require(BodyWord(command, 0) == 1, "protection is not asked for");
+    protection_on_ = true;
+}
+
+/// Resources are shared once protection is on: first with the window manager, then with the caller's process, whose
+/// handle may do no more than name the process.
+void Channel::ShareResources(Bytes command)
+{
+    constexpr uint32_t kWindowManager = 1;
+    constexpr uint32_t kByHandle = 2;
+    const uint32_t kind = BodyWord(command, 0);
+    const HANDLE process = BodyWord<HANDLE>(command, 1);
+    Require(protection_on_, "wrong order: resources are shared before protection is on", E_UNEXPECTED);
+    Require(BodyWord(command, 2) == 1, "access is not allowed");
+    if (kind == kWindowManager) {
+        Require(!process, "unknown process");
+        window_manager_shares_ = true;
+        return;
+    }
+    Require(kind == kByHandle, "unknown process");
+    Require(window_manager_shares_, "wrong order: a process shares before the window manager", E_UNEXPECTED);
+    Require(process && GetProcessId(process) == GetCurrentProcessId(), "unknown process");
+    Require(GrantedAccess(process) == PROCESS_QUERY_LIMITED_INFORMATION, "the process handle grants the wrong access");
 }
 
 void Channel::BindCryptoSession(Bytes command)

@@ -28,6 +28,8 @@ public:
 private:
     void Initialize(Bytes command);
     void BindCryptoSession(Bytes command);
+    void TurnProtectionOn(Bytes command);
+    void ShareResources(Bytes command);
     void Answer(Call& call, Bytes request, MutableBytes answer) const;
 
     const HANDLE handle_ = NewHandle();
@@ -36,6 +38,8 @@ private:
     /// Both are empty until the channel has been initialised.
     std::optional<uint32_t> next_query_;
     std::optional<uint32_t> next_command_;
+    bool protection_on_ = false;
+    bool window_manager_shares_ = false;
 };
 
 } // namespace kiv::driver

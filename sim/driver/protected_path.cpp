@@ -103,6 +103,10 @@ HRESULT ProtectedPath::HeavyMode(Call& call, Bytes input, MutableBytes output)
 {
     call.Begin("HeavyMode");
     Accept(input, kHeavyModeCommand, 0, output, kHeavyModeAnswerBytes);
+    // Over an authenticated channel, the hardware serves only the crypto session that the channel has bound.
+    const Device& device = *call.TheDevice();
+    Require(!device.has_channel || device.bound_session == device.crypto_session,
+            "wrong order: the crypto session is not bound", E_UNEXPECTED);
     Require(Field(input, 0) == kHeavyMode, "wrong mode");
     const uint32_t granted = TheState().settings.granted_mode;
     EnterHeavyMode(std::min(granted, kHeavyMode));

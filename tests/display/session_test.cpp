@@ -132,6 +132,8 @@ TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
          "CryptoSession"},
         {"device handle null", [] { AlterAnswer("DeviceHandle", PutWord(kAnswerWord, 0), kSigned); }, E_POINTER,
          "CryptoSession"},
+        {"binding answers another type", [] { CorruptAnswer("CryptoSession", 16, kSigned); }, E_FAIL, "HeavyMode"},
+        {"binding answers another channel", [] { CorruptAnswer("CryptoSession", 32, kSigned); }, E_FAIL, "HeavyMode"},
         {"binding answers another command", [] { CorruptAnswer("CryptoSession", 36, kSigned); }, E_FAIL, "HeavyMode"},
         {"binding refused", [] { AlterAnswer("CryptoSession", PutWord(kReturnCode, E_ABORT), kSigned); }, E_ABORT,
          "HeavyMode"},
@@ -169,6 +171,28 @@ TEST_P(Session, CanHaveItsChannelTurnProtectionOn)
 
     driver::FailCall(On11() ? "SharedResource" : "Protection", E_ABORT);
     EXPECT_EQ(common.ConfigureAuthChannel(), E_ABORT);
+}
+
+TEST_P(Session, FetchesTheChannelHandleOnceTheKeyIsExchanged)
+{
+    Load();
+    driver::ClearCalls();
+    ASSERT_EQ(Establish(), KIV_S_SUCCESS);
+    const Names calls = driver::Calls();
+    const auto first = [&](std::string_view call) {
+        const auto found =
+            std::ranges::find_if(calls, [&](const std::string& name) { return name.find(call) != name.npos; });
+        return static_cast<size_t>(found - calls.begin());
+    };
+    const auto exchange = first("KeyExchange");
+    ASSERT_LT(exchange, calls.size());
+    if (On11()) {
+        EXPECT_GT(first("GetChannelHandle"), exchange);
+        EXPECT_LT(first("GetChannelHandle"), first("(Initialize)"));
+    } else {
+        // Direct3D 9 hands the handle out with the channel.
+        EXPECT_LT(first("CreateAuthenticatedChannel"), exchange);
+    }
 }
 
 TEST_P(Session, ReportsFailuresUnderTheNameOfItsClass)

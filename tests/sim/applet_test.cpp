@@ -50,10 +50,14 @@ ByteVector Positions()
 TEST(Applet, ReadsThePinThatSomeoneClicksOnItsPicture)
 {
     for (bool framed : kModes) {
-        for (bool extended : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "framed " << framed << ", extended " << extended);
+        // An extended window comes with the flagged sub-command also when only flags above the low byte are set.
+        ByteVector flagged = ExtendedPayload({}, 0);
+        flagged[0] = 6;
+        for (const ByteVector& payload : {StandardPayload({}), ExtendedPayload({}, 0), flagged}) {
+            SCOPED_TRACE(testing::Message() << "framed " << framed << ", sub-command " << int{payload[0]}
+                                            << ", second byte " << int{payload[1]});
             AppletClient client(framed);
-            const AppletAnswer window = client.Send(extended ? ExtendedPayload({}, 0) : StandardPayload({}), 200, 308);
+            const AppletAnswer window = client.Send(payload, 200, 308);
             const Picture picture = client.Fetch(window, 360);
             EXPECT_TRUE(picture.pixels == client.applet->LastWindow().images.at(0).pixels);
             const DigitButtons buttons = FindDigits(picture, kButtonColor, kFontColor).value();
@@ -212,7 +216,6 @@ TEST(Applet, RefusesAndRecordsWhatBreaksTheProtocol)
         {"logo size", Framed(StandardPayload({}) + ByteVector(3), 200, 308), 308},
         {"extended payload length", changed(Framed(ExtendedPayload({}, 0), 200, 308), 17, 72), 308},
         {"extended padding", Framed(changed(ExtendedPayload({}, 0), 71, 1), 200, 308), 308},
-        {"sub-command for flags without flags", Framed(changed(ExtendedPayload({}, 0), 0, 6), 200, 308), 308},
         {"data type of a pad", Framed(button, 200, 308, 1), 308},
         {"button out of order", Framed(button, 202, 308, 2), 308},
         {"button without positions", Framed(ExtendedPayload({1, 88, 64}, 4), 202, 308, 1), 308},

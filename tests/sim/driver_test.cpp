@@ -68,6 +68,17 @@ void StartChannel(Client11& client, uint32_t first_query)
     Must(client.Configure(client.Command(kInitialize, 0, {first_query, 0})));
 }
 
+/// Binds the client's crypto session to its device, as a channel must before the protected path serves the session.
+void BindSession(Client11& client, uint32_t query, uint32_t command)
+{
+    const std::optional<uint32_t> device = client.Query(D3D11_AUTHENTICATED_QUERY_DEVICE_HANDLE, query);
+    ASSERT_TRUE(device.has_value());
+    HANDLE session = nullptr;
+    client.session->GetCryptoSessionHandle(&session);
+    const auto session_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(session));
+    Must(client.Configure(client.Command(kCryptoSession, command, {0, session_word, *device})));
+}
+
 ComPtr<ID3D11Texture2D> Decrypt(Client11& client)
 {
     const EncryptedRows rows;
@@ -131,7 +142,7 @@ TEST_F(Driver, ChannelRefusesWrongOrderLengthTagAndSequence)
     EXPECT_EQ(TakeViolations(), (Names{"wrong length", "wrong sequence number", "unknown query"}));
     EXPECT_EQ(client.Query(kStatus, 7), 1u);
 
-    Unlock(client);
+    EXPECT_REFUSED(client.Send(HeavyMode()), "wrong order: the crypto session is not bound");
     Decrypt(client);
     EXPECT_EQ(TakeViolations(), Names{"wrong order: the crypto session is not bound"});
 }
@@ -393,9 +404,10 @@ TEST_F(Driver, GivesTheTroubleThatATestOrders)
     EXPECT_EQ(client.Query(kStatus, 5), std::nullopt);
     driver::ClearTrouble();
 
+    BindSession(client, 6, 1);
     Unlock(client);
     driver::LoseSession();
-    EXPECT_EQ(client.Query(kStatus, 6), 0u);
+    EXPECT_EQ(client.Query(kStatus, 7), 0u);
     EXPECT_EQ(driver::StreamKey(), std::nullopt);
     Client11 next;
     StartChannel(next, 1);
