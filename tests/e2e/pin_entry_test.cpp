@@ -23,6 +23,8 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
         {"standard, scaled", [](Rig& rig) { return rig.Show(StandardImage(), nullptr); }},
         {"extended", [](Rig& rig) { return rig.Show(ExtendedImage()); }},
         {"extended, scaled", [&](Rig& rig) { return rig.Show(scaled); }},
+        // The flags byte of the request is then 0, under the sub-command of flagged windows.
+        {"extended, with a flag above the first byte", [](Rig& rig) { return rig.Show(ExtendedImage(), 0x100); }},
         {"independent buttons", [](Rig& rig) { return rig.ShowButtonPad(); }},
         {"independent buttons, scaled",
          [&](Rig& rig) { return rig.Show(scaledPad, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength); }},
