@@ -15,6 +15,7 @@ using Names = std::vector<std::string>;
 constexpr GUID kInitialize = {0x06114bdb, 0x3523, 0x470a, {0x8d, 0xca, 0xfb, 0xc2, 0x84, 0x51, 0x54, 0xf0}};
 constexpr GUID kProtection = {0x50455658, 0x3f47, 0x4362, {0xbf, 0x99, 0xbf, 0xdf, 0xcd, 0xe9, 0xed, 0x29}};
 constexpr GUID kCryptoSession = {0x6346cc54, 0x2cfc, 0x4ad4, {0x82, 0x24, 0xd1, 0x58, 0x37, 0xde, 0x77, 0x00}};
+constexpr GUID kSharedResource = {0x0772d047, 0x1b40, 0x48e8, {0x9c, 0xa6, 0xb5, 0xf5, 0x10, 0xde, 0x9f, 0x01}};
 constexpr GUID kStatus = kVelorSessionStatusQueryD3D11;
 constexpr GUID kMpeg2Profile = {0xee27417f, 0x5e28, 0x4e65, {0xbe, 0xea, 0x1d, 0x26, 0xb5, 0x08, 0xad, 0xc9}};
 constexpr UINT kCpuAccess = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
@@ -145,6 +146,31 @@ TEST_F(Driver, ChannelRefusesWrongOrderLengthTagAndSequence)
     EXPECT_REFUSED(client.Send(HeavyMode()), "wrong order: the crypto session is not bound");
     Decrypt(client);
     EXPECT_EQ(TakeViolations(), Names{"wrong order: the crypto session is not bound"});
+}
+
+TEST_F(Driver, SharesResourcesOnceProtectionIsOnAndWithAProcessHandleThatOnlyNamesIt)
+{
+    constexpr uint32_t kWindowManager = 1, kByHandle = 2;
+    Client11 client;
+    StartChannel(client, 1);
+    const HANDLE named = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, TRUE, GetCurrentProcessId());
+    const HANDLE mighty = OpenProcess(PROCESS_ALL_ACCESS, TRUE, GetCurrentProcessId());
+    uint32_t sequence = 1;
+    const auto share = [&](uint32_t kind, HANDLE process) {
+        const auto word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(process));
+        return client.Configure(client.Command(kSharedResource, sequence++, {kind, word, 1}));
+    };
+
+    EXPECT_REFUSED(share(kWindowManager, nullptr), "wrong order: resources are shared before protection is on");
+    Must(client.Configure(client.Command(kProtection, sequence++, {1})));
+    EXPECT_REFUSED(share(kByHandle, named), "wrong order: a process shares before the window manager");
+    EXPECT_REFUSED(share(kWindowManager, named), "unknown process");
+    Must(share(kWindowManager, nullptr));
+    EXPECT_REFUSED(share(kByHandle, mighty), "the process handle grants the wrong access");
+    EXPECT_REFUSED(share(kByHandle, nullptr), "unknown process");
+    EXPECT_HRESULT_SUCCEEDED(share(kByHandle, named));
+    CloseHandle(named);
+    CloseHandle(mighty);
 }
 
 TEST_F(Driver, TakesNoKeyExchangeThatIsNotBelowTheModulus)
