@@ -2,8 +2,14 @@
 #include "d3d9_objects.h"
 #include "machine.h"
 
+#include <optional>
+#include <span>
+
 namespace kiv::driver {
 namespace {
+
+/// D3DPRESENT_UPDATECOLORKEY, which the toolchain lacks.
+constexpr DWORD kUpdateColourKey = 0x80;
 
 const Adapter& AdapterAt(UINT index)
 {
@@ -85,35 +91,70 @@ private:
         return call.Give(out, caps);
     }
 
+    /// An overlay is as large as the display at most. The device made next on this object must be for a window of
+    /// the size last asked about, since that is the overlay which the driver has agreed to.
     HRESULT CheckDeviceOverlayType(Call& call, UINT adapter, D3DDEVTYPE type, UINT width, UINT height, D3DFORMAT format,
                                    D3DDISPLAYMODEEX*, D3DDISPLAYROTATION rotation, D3DOVERLAYCAPS* out)
     {
         RequireHardware(adapter, type);
         Require(format == D3DFMT_X8R8G8B8 && rotation == D3DDISPLAYROTATION_IDENTITY, "wrong format or rotation");
-        if (!TheState().settings.overlay)
+        const RECT desktop = DesktopOf(MonitorOf(adapter));
+        if (!TheState().settings.overlay || width == 0 || height == 0 ||
+            width > static_cast<UINT>(desktop.right - desktop.left) ||
+            height > static_cast<UINT>(desktop.bottom - desktop.top))
             return D3DERR_UNSUPPORTEDOVERLAY;
+        overlay_size_ = {static_cast<LONG>(width), static_cast<LONG>(height)};
         return call.Give(out, {D3DOVERLAYCAPS_FULLRANGERGB, width, height});
     }
 
-    HRESULT CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND, DWORD, D3DPRESENT_PARAMETERS* parameters,
+    /// Only the device that the protected path was written for: windowed, one 32-bit back buffer of the window's
+    /// size flagged as video, presented once a refresh. Without D3DCREATE_FPU_PRESERVE the runtime would lower the
+    /// precision of the caller's floating-point unit.
+    HRESULT CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND, DWORD behaviour, D3DPRESENT_PARAMETERS* parameters,
                            D3DDISPLAYMODEEX* fullscreen_mode, IDirect3DDevice9Ex** out)
     {
         RequireHardware(adapter, type);
-        Require(IsWindow(Required(parameters).hDeviceWindow), "no window", D3DERR_INVALIDCALL);
-        Require(parameters->Windowed && !fullscreen_mode && parameters->BackBufferFormat == D3DFMT_X8R8G8B8,
+        const D3DPRESENT_PARAMETERS& chain = Required(parameters);
+        const HWND window = chain.hDeviceWindow;
+        RECT client{};
+        RECT bounds{};
+        Require(IsWindow(window) && GetClientRect(window, &client) && GetWindowRect(window, &bounds), "no window",
+                D3DERR_INVALIDCALL);
+        Require(chain.Windowed && !fullscreen_mode && chain.FullScreen_RefreshRateInHz == 0 &&
+                    chain.BackBufferFormat == D3DFMT_X8R8G8B8,
                 "not a windowed 32-bit device", D3DERR_INVALIDCALL);
-        if (parameters->SwapEffect == D3DSWAPEFFECT_OVERLAY && !TheState().settings.overlay)
-            return D3DERR_UNSUPPORTEDOVERLAY;
-        Create<Device9>(out, *parameters);
+        Require(behaviour == (D3DCREATE_FPU_PRESERVE | D3DCREATE_SOFTWARE_VERTEXPROCESSING), "wrong behaviour flags",
+                D3DERR_INVALIDCALL);
+        Require(chain.BackBufferCount <= 1 && chain.MultiSampleType == D3DMULTISAMPLE_NONE &&
+                    chain.MultiSampleQuality == 0 && !chain.EnableAutoDepthStencil,
+                "not one plain back buffer", D3DERR_INVALIDCALL);
+        Require(chain.BackBufferWidth == static_cast<UINT>(client.right) &&
+                    chain.BackBufferHeight == static_cast<UINT>(client.bottom),
+                "the back buffer is not of the window's size", D3DERR_INVALIDCALL);
+        Require(chain.Flags == D3DPRESENTFLAG_VIDEO, "wrong presentation flags", D3DERR_INVALIDCALL);
+        Require(chain.PresentationInterval == D3DPRESENT_INTERVAL_ONE, "wrong presentation interval",
+                D3DERR_INVALIDCALL);
+        if (chain.SwapEffect == D3DSWAPEFFECT_OVERLAY) {
+            if (!TheState().settings.overlay)
+                return D3DERR_UNSUPPORTEDOVERLAY;
+            const SIZE size{bounds.right - bounds.left, bounds.bottom - bounds.top};
+            Require(overlay_size_ && overlay_size_->cx == size.cx && overlay_size_->cy == size.cy,
+                    "the overlay was not checked for the window's size", D3DERR_UNSUPPORTEDOVERLAY);
+        } else {
+            Require(chain.SwapEffect == D3DSWAPEFFECT_DISCARD, "wrong swap effect", D3DERR_INVALIDCALL);
+        }
+        Create<Device9>(out, chain);
         return S_OK;
     }
+
+    std::optional<SIZE> overlay_size_;
 };
 
 } // namespace
 
 Surface9::Surface9(std::shared_ptr<Device> owner, std::shared_ptr<Surface> pixels, D3DFORMAT pixel_format,
-                   bool can_lock)
-    : Com(std::move(owner)), format(pixel_format), lockable(can_lock), surface_(std::move(pixels))
+                   Role surface_role)
+    : Com(std::move(owner)), format(pixel_format), role(surface_role), surface_(std::move(pixels))
 {
     EXPOSE(IDirect3DSurface9);
 }
@@ -133,7 +174,7 @@ Surface& Surface9::Idle() const
 // A restricted surface can be locked while it is empty, which is how callers learn its pitch.
 HRESULT Surface9::LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD)
 {
-    Require(lockable, "the surface cannot be locked", D3DERR_INVALIDCALL);
+    Require(role != Role::BackBuffer, "the surface cannot be locked", D3DERR_INVALIDCALL);
     Require(!surface_->secret, "protected content cannot be mapped", E_ACCESSDENIED);
     Require(!area, "a lock of a part");
     Required(out) = {static_cast<INT>(surface_->Pitch()), surface_->Row(0)};
@@ -180,7 +221,6 @@ Device9::Device9(const D3DPRESENT_PARAMETERS& parameters)
     : Com(std::make_shared<Device>()),
       window_(parameters.hDeviceWindow),
       overlay_(parameters.SwapEffect == D3DSWAPEFFECT_OVERLAY),
-      lockable_back_buffer_(parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER),
       back_buffer_(std::make_shared<Surface>(parameters.BackBufferWidth, parameters.BackBufferHeight))
 {
     EXPOSE(IDirect3DDevice9Ex);
@@ -199,7 +239,7 @@ void Device9::Fill(IDirect3DDevice9ExVtbl& table)
 HRESULT Device9::GetBackBuffer(UINT chain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out)
 {
     Require(chain == 0 && index == 0 && type == D3DBACKBUFFER_TYPE_MONO, "unknown buffer", D3DERR_INVALIDCALL);
-    Create<Surface9>(out, device, back_buffer_, D3DFMT_X8R8G8B8, lockable_back_buffer_);
+    Create<Surface9>(out, device, back_buffer_, D3DFMT_X8R8G8B8, Role::BackBuffer);
     return S_OK;
 }
 
@@ -213,7 +253,8 @@ HRESULT Device9::CreateOffscreenPlainSurfaceEx(UINT width, UINT height, D3DFORMA
     } else {
         Require(pool == D3DPOOL_DEFAULT && !shared, "wrong pool", D3DERR_INVALIDCALL);
         Require(usage == 0 || usage == D3DUSAGE_RESTRICTED_CONTENT, "wrong usage", D3DERR_INVALIDCALL);
-        Create<Surface9>(out, device, std::make_shared<Surface>(width, height), format);
+        const Role role = usage == D3DUSAGE_RESTRICTED_CONTENT ? Role::Restricted : Role::Plain;
+        Create<Surface9>(out, device, std::make_shared<Surface>(width, height), format, role);
     }
     return S_OK;
 }
@@ -225,12 +266,17 @@ HRESULT Device9::ColorFill(IDirect3DSurface9* surface, const RECT* area, D3DCOLO
     return S_OK;
 }
 
+/// Decrypted pixels go onto the back buffer of an overlay, or into restricted content, and nowhere else.
 HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* from, IDirect3DSurface9* target, const RECT* to,
-                             D3DTEXTUREFILTERTYPE)
+                             D3DTEXTUREFILTERTYPE filter)
 {
     const Surface& in = Sibling<Surface9>(source).Idle();
-    Surface& out = Sibling<Surface9>(target).Idle();
+    const Surface9& onto = Sibling<Surface9>(target);
+    Surface& out = onto.Idle();
     Require(&in != &out, "the source is also the target", D3DERR_INVALIDCALL);
+    Require(filter == D3DTEXF_NONE || filter == D3DTEXF_POINT, "a filter that blends pixels", D3DERR_INVALIDCALL);
+    Require(!in.secret || onto.role == Role::Restricted || (onto.role == Role::BackBuffer && overlay_),
+            "protected content onto an unprotected surface", E_ACCESSDENIED);
     const RECT from_area = from ? *from : in.Bounds();
     const RECT to_area = to ? *to : out.Bounds();
     // Direct3D 9 does not clip here. A window that has changed its size can bring this about.
@@ -240,12 +286,113 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* from, IDirec
     return S_OK;
 }
 
-HRESULT Device9::PresentEx(const RECT* from, const RECT* to, HWND window, const RGNDATA* dirty, DWORD)
+HRESULT Device9::PresentEx(const RECT* from, const RECT* to, HWND window, const RGNDATA* dirty, DWORD flags)
 {
     Require(!from && !to && !window && !dirty, "not the whole buffer to its own window", D3DERR_INVALIDCALL);
     Require(!back_buffer_->secret || overlay_, "protected content on an unprotected swap chain", E_ACCESSDENIED);
-    back_buffer_->Show(window_);
+    if (overlay_)
+        key_.Present(window_, *back_buffer_, flags & kUpdateColourKey);
+    else
+        back_buffer_->Show(window_);
     return S_OK;
+}
+
+namespace {
+
+/// A top-down 32-bit bitmap of the client area, selected into a memory device context.
+class ClientBitmap {
+public:
+    ClientBitmap(HDC window_dc, SIZE size) : size_(size), dc_(CreateCompatibleDC(window_dc))
+    {
+        BITMAPINFO format{};
+        format.bmiHeader = {sizeof format.bmiHeader, size.cx, -size.cy, 1, 8 * kPixelBytes, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(window_dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dc_ && bitmap_ && SelectObject(dc_, bitmap_))
+            pixels_ = {static_cast<uint32_t*>(bits), static_cast<size_t>(size.cx) * size.cy};
+    }
+    ClientBitmap(const ClientBitmap&) = delete;
+
+    ~ClientBitmap()
+    {
+        if (dc_)
+            DeleteDC(dc_);
+        if (bitmap_)
+            DeleteObject(bitmap_);
+    }
+
+    bool Made() const { return !pixels_.empty(); }
+    HDC Dc() const { return dc_; }
+
+    /// The pixels without their unused top byte.
+    std::span<uint32_t> Read(HDC window_dc)
+    {
+        BitBlt(dc_, 0, 0, size_.cx, size_.cy, window_dc, 0, 0, SRCCOPY);
+        GdiFlush();
+        for (uint32_t& pixel : pixels_)
+            pixel &= 0xFFFFFF;
+        return pixels_;
+    }
+
+    std::span<uint32_t> Pixels() const { return pixels_; }
+
+private:
+    SIZE size_;
+    HDC dc_;
+    HBITMAP bitmap_ = nullptr;
+    std::span<uint32_t> pixels_;
+};
+
+} // namespace
+
+void ColourKey::Present(HWND window, const Surface& frame, bool update_key)
+{
+    RECT client;
+    if (!GetClientRect(window, &client) || IsRectEmpty(&client))
+        return;
+    const SIZE size{client.right, client.bottom};
+    const HDC dc = GetDC(window);
+    if (!dc)
+        return;
+    ClientBitmap bitmap(dc, size);
+    if (bitmap.Made()) {
+        const std::span<const uint32_t> before = bitmap.Read(dc);
+        const std::vector<uint32_t> held(before.begin(), before.end());
+        const size_t count = held.size();
+        if (update_key || size.cx != size_.cx || size.cy != size_.cy) {
+            keyed_.assign(count, update_key);
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                keyed_[i] = keyed_[i] && held[i] == shown_[i];
+        }
+
+        // The frame is stretched over the client area as the overlay hardware would scale it.
+        BITMAPINFO format{};
+        format.bmiHeader = {sizeof format.bmiHeader,
+                            static_cast<LONG>(frame.Pitch() / kPixelBytes),
+                            -static_cast<LONG>(frame.Height()),
+                            1,
+                            8 * kPixelBytes,
+                            BI_RGB,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0};
+        StretchDIBits(bitmap.Dc(), 0, 0, size.cx, size.cy, 0, 0, static_cast<int>(frame.Width()),
+                      static_cast<int>(frame.Height()), frame.Row(0), &format, DIB_RGB_COLORS, SRCCOPY);
+        GdiFlush();
+        const std::span<uint32_t> screen = bitmap.Pixels();
+        for (size_t i = 0; i < count; ++i) {
+            if (!keyed_[i])
+                screen[i] = held[i];
+        }
+        BitBlt(dc, 0, 0, size.cx, size.cy, bitmap.Dc(), 0, 0, SRCCOPY);
+        const std::span<const uint32_t> after = bitmap.Read(dc);
+        shown_.assign(after.begin(), after.end());
+        size_ = size;
+    }
+    ReleaseDC(window, dc);
 }
 
 DRIVER_ENTRY VelorDirect3DCreate9Ex(UINT sdk_version, IDirect3D9Ex** out)

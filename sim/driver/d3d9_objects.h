@@ -6,12 +6,19 @@
 
 namespace kiv::driver {
 
-/// A surface in video memory.
+/// What a surface in video memory was made as, for life: that decides what it may take part in.
+enum class Role {
+    BackBuffer,      ///< The swap chain's; it cannot be locked.
+    Plain,           ///< An offscreen surface of usage 0.
+    Restricted,      ///< An offscreen surface of usage D3DUSAGE_RESTRICTED_CONTENT.
+    ProcessorTarget, ///< Made by DXVA2 for a video processor to draw into.
+    DecoderTarget,   ///< Made by DXVA2 for a decoder.
+};
+
+/// A surface in video memory, the default pool.
 class Surface9 : public Com<Surface9> {
 public:
-    /// Only a back buffer can be made unlockable.
-    Surface9(std::shared_ptr<Device> owner, std::shared_ptr<Surface> pixels, D3DFORMAT pixel_format,
-             bool can_lock = true);
+    Surface9(std::shared_ptr<Device> owner, std::shared_ptr<Surface> pixels, D3DFORMAT pixel_format, Role surface_role);
 
     static void Fill(IDirect3DSurface9Vtbl& table);
 
@@ -19,7 +26,7 @@ public:
     Surface& Idle() const;
 
     const D3DFORMAT format;
-    const bool lockable;
+    const Role role;
 
 private:
     HRESULT LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD flags);
@@ -46,6 +53,20 @@ private:
     HRESULT UnlockRect();
 };
 
+/// How an overlay reaches the screen: it shows only where the window holds the key colour, and only a present that
+/// updates the key paints it anew over the whole client area. Whatever GDI draws over the window hides the overlay
+/// there until then.
+class ColourKey {
+public:
+    void Present(HWND window, const Surface& frame, bool update_key);
+
+private:
+    /// What the overlay last put into each pixel of the client area, row by row, and whether the key is still there.
+    std::vector<uint32_t> shown_;
+    std::vector<bool> keyed_;
+    SIZE size_ = {};
+};
+
 class Device9 : public Com<Device9> {
 public:
     explicit Device9(const D3DPRESENT_PARAMETERS& parameters);
@@ -70,8 +91,8 @@ private:
 
     const HWND window_;
     const bool overlay_;
-    const bool lockable_back_buffer_;
     const std::shared_ptr<Surface> back_buffer_;
+    ColourKey key_;
 };
 
 } // namespace kiv::driver

@@ -32,12 +32,19 @@ private:
     }
 
     /// With a block description the rows lie at the target's pitch, whatever the source surface says of itself.
+    ///
+    /// A picture is decrypted into restricted content. The one exception is the form in which the independent
+    /// buttons of a pad arrive: packed, without a block description, into plain surfaces that the video processor
+    /// then composes. Nothing else may decrypt into a surface that lacks the restriction.
     HRESULT DecryptionBlt(IDirect3DSurface9* source, IDirect3DSurface9* target, UINT size,
                           D3D11_ENCRYPTED_BLOCK_INFO* blocks, void* content_key, void* iv)
     {
         handle.RequireCurrent();
         const UserSurface9& from = Sibling<UserSurface9>(source);
-        Surface& to = Sibling<Surface9>(target).Idle();
+        const Surface9& into = Sibling<Surface9>(target);
+        Require(into.role == Role::Restricted || (into.role == Role::Plain && !blocks),
+                "a decryption into a surface without restricted content", D3DERR_INVALIDCALL);
+        Surface& to = into.Idle();
         const auto address = reinterpret_cast<uintptr_t>(from.memory);
         Require(address == RoundUp(address, TheState().settings.buffer_alignment), "the buffer is not aligned");
         Require(!from.locked, "wrong order: the surface is locked", D3DERR_INVALIDCALL);

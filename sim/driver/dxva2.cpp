@@ -3,6 +3,8 @@
 #include "keyexchange/maker_ids.h"
 #include "wire.h"
 
+#include <cstring>
+
 namespace kiv::driver {
 namespace {
 
@@ -34,9 +36,46 @@ uint32_t ToRgb(const DXVA2_AYUVSample16& colour)
     return ToPixel(luma + 1.402f * red, luma - 0.344136f * blue - 0.714136f * red, luma + 1.772f * blue, 1);
 }
 
+/// A ProcAmp value or planar alpha of 1.
+constexpr LONG kFixedOne = 0x10000;
+
+/// Frames of one size, progressive, with no colour information beyond their format, as the pad is described.
+void RequireProgressiveVideo(const DXVA2_VideoDesc* description)
+{
+    const DXVA2_VideoDesc& video = Required(description);
+    DXVA2_VideoDesc plain{};
+    plain.SampleWidth = video.SampleWidth;
+    plain.SampleHeight = video.SampleHeight;
+    plain.SampleFormat.SampleFormat = DXVA2_SampleProgressiveFrame;
+    Require(video.SampleWidth != 0 && video.SampleHeight != 0 && std::memcmp(&video, &plain, sizeof plain) == 0,
+            "not a description of plain progressive frames");
+}
+
+/// What a blit asks of the processor beyond composing: the processor offers none of it, so it must all be off.
+void RequirePlainBlit(const DXVA2_VideoProcessBltParams& parameters)
+{
+    const RECT& area = parameters.TargetRect;
+    Require(parameters.ConstrictionSize.cx == area.right - area.left &&
+                parameters.ConstrictionSize.cy == area.bottom - area.top,
+            "a constriction");
+    Require(parameters.DestFormat.value == 0 && parameters.DestData == 0, "an output format");
+    const DXVA2_ProcAmpValues& amplifier = parameters.ProcAmpValues;
+    Require(amplifier.Brightness.ll == 0 && amplifier.Contrast.ll == kFixedOne && amplifier.Hue.ll == 0 &&
+                amplifier.Saturation.ll == kFixedOne,
+            "a colour adjustment");
+    const auto* filters = reinterpret_cast<const uint8_t*>(&parameters.NoiseFilterLuma);
+    const auto* filters_end = reinterpret_cast<const uint8_t*>(&parameters.DetailFilterChroma + 1);
+    Require(AllZero({filters, filters_end}), "a noise or detail filter");
+    Require(parameters.Alpha.ll == kFixedOne && parameters.BackgroundColor.Alpha == 0xFFFF, "a translucent output");
+}
+
 class Processor9 : public Com<Processor9> {
 public:
-    Processor9(std::shared_ptr<Device> owner, UINT sub_streams) : Com(std::move(owner)), sub_streams_(sub_streams)
+    Processor9(std::shared_ptr<Device> owner, const DXVA2_VideoDesc& video, UINT sub_streams)
+        : Com(std::move(owner)),
+          video_width_(video.SampleWidth),
+          video_height_(video.SampleHeight),
+          sub_streams_(sub_streams)
     {
         Require(sub_streams <= kMaxSubStreams, "too many streams");
         EXPOSE(IDirectXVideoProcessor);
@@ -45,14 +84,17 @@ public:
     static void Fill(IDirectXVideoProcessorVtbl& table) { IMPLEMENT(VideoProcessBlt); }
 
 private:
+    /// Every sample is of the target's time, and the first is a frame of the video that the processor was made for.
     HRESULT VideoProcessBlt(IDirect3DSurface9* render_target, const DXVA2_VideoProcessBltParams* parameters,
                             const DXVA2_VideoSample* samples, UINT count, HANDLE*)
     {
-        constexpr float kFixedOne = 0x10000;
         const Surface9& output = Sibling<Surface9>(render_target);
         Require(output.format == D3DFMT_X8R8G8B8, "the target's format is not the processor's");
+        Require(output.role == Role::ProcessorTarget, "the target is not a render target of the processor");
         Surface& target = output.Idle();
         const RECT& area = Required(parameters).TargetRect;
+        Require(target.Contains(area), "the target rectangle does not lie on the target");
+        RequirePlainBlit(*parameters);
         Require(count >= 1 && count - 1 <= sub_streams_, "wrong number of samples");
 
         target.Fill(area, ToRgb(parameters->BackgroundColor));
@@ -61,16 +103,25 @@ private:
             const Surface9& input = Sibling<Surface9>(sample.SrcSurface);
             Require(input.format == D3DFMT_X8R8G8B8, "an input's format is not the processor's");
             const Surface& source = input.Idle();
-            Require(sample.SampleFormat.SampleFormat == (i == 0 ? DXVA2_SampleProgressiveFrame : DXVA2_SampleSubStream),
-                    "not one frame followed by sub-streams");
+            const DXVA2_SampleFormat format = i == 0 ? DXVA2_SampleProgressiveFrame : DXVA2_SampleSubStream;
+            Require(sample.SampleFormat.value == static_cast<UINT>(format), "not one frame followed by sub-streams");
+            Require(sample.Start <= parameters->TargetFrame && parameters->TargetFrame <= sample.End,
+                    "a sample of another time");
+            Require(sample.SampleData == 0 &&
+                        AllZero({reinterpret_cast<const uint8_t*>(sample.Pal), sizeof sample.Pal}),
+                    "a sample's flags or palette");
+            Require(i != 0 || (source.Width() == video_width_ && source.Height() == video_height_),
+                    "the frame is not of the video's size");
             Require(&source != &target, "an input is also the output");
             if (!source.Contains(sample.SrcRect))
                 return E_INVALIDARG;
-            target.Draw(source, sample.SrcRect, sample.DstRect, area, ToByte(sample.PlanarAlpha.ll / kFixedOne));
+            target.Draw(source, sample.SrcRect, sample.DstRect, area, ToByte(sample.PlanarAlpha.ll / float{kFixedOne}));
         }
         return S_OK;
     }
 
+    const UINT video_width_;
+    const UINT video_height_;
     const UINT sub_streams_;
 };
 
@@ -198,7 +249,7 @@ private:
 
     static void RequireProcessor(const GUID& processor, const DXVA2_VideoDesc* description)
     {
-        Required(description);
+        RequireProgressiveVideo(description);
         Require(processor == DXVA2_VideoProcProgressiveDevice && TheState().settings.has_processor,
                 "unknown processor");
     }
@@ -208,12 +259,17 @@ private:
         Require(format == D3DFMT_X8R8G8B8 && TheState().settings.processor_takes_rgb, "wrong format");
     }
 
-    HRESULT CreateSurface(UINT width, UINT height, UINT back_buffers, D3DFORMAT format, D3DPOOL pool, DWORD, DWORD type,
-                          IDirect3DSurface9** out, HANDLE* shared)
+    HRESULT CreateSurface(UINT width, UINT height, UINT back_buffers, D3DFORMAT format, D3DPOOL pool, DWORD usage,
+                          DWORD type, IDirect3DSurface9** out, HANDLE* shared)
     {
-        Require(back_buffers == 0 && pool == D3DPOOL_DEFAULT && !shared, "not one surface in video memory");
-        Require(format == (type == DXVA2_VideoDecoderRenderTarget ? kDecoderFormat : D3DFMT_X8R8G8B8), "wrong format");
-        Create<Surface9>(out, device, std::make_shared<Surface>(width, height), format);
+        Require(back_buffers == 0 && pool == D3DPOOL_DEFAULT && usage == 0 && !shared,
+                "not one surface in video memory");
+        Require(type == DXVA2_VideoDecoderRenderTarget || type == DXVA2_VideoProcessorRenderTarget,
+                "not a render target");
+        const bool decoder = type == DXVA2_VideoDecoderRenderTarget;
+        Require(format == (decoder ? kDecoderFormat : D3DFMT_X8R8G8B8), "wrong format");
+        Create<Surface9>(out, device, std::make_shared<Surface>(width, height), format,
+                         decoder ? Role::DecoderTarget : Role::ProcessorTarget);
         return S_OK;
     }
 
@@ -250,7 +306,7 @@ private:
         Require(Required(configuration).guidConfigBitstreamEncryption == kVelorDecoderKeyExchangeGuid,
                 "unknown configuration");
         Require(count == 1, "not one render target");
-        Require(Sibling<Surface9>(Required(targets)).format == kDecoderFormat,
+        Require(Sibling<Surface9>(Required(targets)).role == Role::DecoderTarget,
                 "the render target is not the decoder's");
         Create<Decoder>(out, device);
         return S_OK;
@@ -258,7 +314,7 @@ private:
 
     HRESULT GetVideoProcessorDeviceGuids(Call& call, const DXVA2_VideoDesc* description, UINT* count, GUID** out)
     {
-        Required(description);
+        RequireProgressiveVideo(description);
         std::vector<GUID> processors;
         if (TheState().settings.has_processor)
             processors.push_back(DXVA2_VideoProcProgressiveDevice);
@@ -293,7 +349,7 @@ private:
     {
         RequireProcessor(processor, description);
         RequireRgb(format);
-        Create<Processor9>(out, device, sub_streams);
+        Create<Processor9>(out, device, *description, sub_streams);
         return S_OK;
     }
 };

@@ -76,17 +76,25 @@ private:
 
     void Open9()
     {
+        // Nothing is presented, so the desktop will do, without an overlay.
+        RECT desktop{};
+        GetClientRect(GetDesktopWindow(), &desktop);
         D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = parameters.BackBufferHeight = 16;
+        parameters.BackBufferWidth = desktop.right;
+        parameters.BackBufferHeight = desktop.bottom;
         parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.SwapEffect = D3DSWAPEFFECT_OVERLAY;
-        parameters.hDeviceWindow = GetDesktopWindow(); // nothing is presented
+        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        parameters.hDeviceWindow = GetDesktopWindow();
         parameters.Windowed = TRUE;
+        parameters.Flags = D3DPRESENTFLAG_VIDEO;
+        parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
 
         ComPtr<IDirect3D9Ex> direct3d;
         ComPtr<IDirect3DDevice9Video> videoDevice;
         Must(Direct3DCreate9Ex(D3D_SDK_VERSION, &direct3d));
-        Must(direct3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, 0, &parameters, nullptr, &device9_));
+        Must(direct3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr,
+                                      D3DCREATE_FPU_PRESERVE | D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters,
+                                      nullptr, &device9_));
         Must(device9_.As(&videoDevice));
         Must(videoDevice->CreateAuthenticatedChannel(D3DAUTHENTICATEDCHANNEL_DRIVER_HARDWARE, &channel9_,
                                                      &channelHandle_));

@@ -240,18 +240,31 @@ void Client11::Compose(ID3D11Texture2D* source, ID3D11Texture2D* target, const R
     Must(video->VideoProcessorBlt(processor.Get(), output.Get(), 0, 1, &stream));
 }
 
+D3DPRESENT_PARAMETERS OverlayChain(HWND window, UINT width, UINT height)
+{
+    D3DPRESENT_PARAMETERS chain{};
+    chain.BackBufferWidth = width;
+    chain.BackBufferHeight = height;
+    chain.BackBufferFormat = D3DFMT_X8R8G8B8;
+    chain.SwapEffect = D3DSWAPEFFECT_OVERLAY;
+    chain.hDeviceWindow = window;
+    chain.Windowed = TRUE;
+    chain.Flags = D3DPRESENTFLAG_VIDEO;
+    chain.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    return chain;
+}
+
 Client9::Client9()
 {
     ComPtr<IDirect3D9Ex> direct3d;
     Must(Direct3DCreate9Ex(D3D_SDK_VERSION, &direct3d));
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = 8;
-    parameters.BackBufferHeight = 6;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.SwapEffect = D3DSWAPEFFECT_OVERLAY;
-    parameters.hDeviceWindow = window.Handle();
-    parameters.Windowed = TRUE;
-    Must(direct3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, 0, &parameters, nullptr, &device));
+    ComPtr<IDirect3D9ExOverlayExtension> overlay;
+    D3DOVERLAYCAPS caps{};
+    Must(direct3d.As(&overlay));
+    Must(overlay->CheckDeviceOverlayType(0, D3DDEVTYPE_HAL, 8, 6, D3DFMT_X8R8G8B8, nullptr, D3DDISPLAYROTATION_IDENTITY,
+                                         &caps));
+    D3DPRESENT_PARAMETERS chain = OverlayChain(window.Handle(), 8, 6);
+    Must(direct3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, kBehaviour9, &chain, nullptr, &device));
 
     ComPtr<IDirect3DDevice9Video> video_device;
     HANDLE handle = nullptr;

@@ -24,6 +24,10 @@ PathRequest HeavyMode();
 PathRequest GetHandle();
 PathRequest SetKey(const ByteVector& key);
 
+/// The only Direct3D 9Ex device that the driver makes: the protected path's overlay, for a window of that size.
+inline constexpr DWORD kBehaviour9 = D3DCREATE_FPU_PRESERVE | D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+D3DPRESENT_PARAMETERS OverlayChain(HWND window, UINT width, UINT height);
+
 /// Each operation throws when a call fails that the test does not ask about.
 class DriverClient {
 public:

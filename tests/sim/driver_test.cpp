@@ -312,7 +312,7 @@ TEST_F(Driver, Direct3D9LocksNoBackBufferAndKeepsFormatsApart)
     Must(decoders->CreateSurface(16, 16, 0, static_cast<D3DFORMAT>(MAKEFOURCC('I', 'M', 'C', '3')), D3DPOOL_DEFAULT, 0,
                                  DXVA2_VideoDecoderRenderTarget, &planar, nullptr));
 
-    const DXVA2_VideoDesc description{};
+    DXVA2_VideoDesc description{};
     DXVA2_ConfigPictureDecode configuration{};
     configuration.guidConfigBitstreamEncryption = kVelorDecoderKeyExchangeGuid;
     ComPtr<IDirectXVideoDecoder> decoder;
@@ -322,6 +322,10 @@ TEST_F(Driver, Direct3D9LocksNoBackBufferAndKeepsFormatsApart)
 
     UINT count = 0;
     GUID* kinds = nullptr;
+    EXPECT_REFUSED(processors->GetVideoProcessorDeviceGuids(&description, &count, &kinds),
+                   "not a description of plain progressive frames");
+    description.SampleWidth = description.SampleHeight = 16;
+    description.SampleFormat.SampleFormat = DXVA2_SampleProgressiveFrame;
     Must(processors->GetVideoProcessorDeviceGuids(&description, &count, &kinds));
     ASSERT_EQ(count, 1u);
     const GUID kind = kinds[0];
@@ -330,6 +334,10 @@ TEST_F(Driver, Direct3D9LocksNoBackBufferAndKeepsFormatsApart)
     Must(processors->CreateVideoProcessor(kind, &description, D3DFMT_X8R8G8B8, 0, &processor));
     DXVA2_VideoProcessBltParams parameters{};
     parameters.TargetRect = {0, 0, 16, 16};
+    parameters.ConstrictionSize = {16, 16};
+    parameters.ProcAmpValues.Contrast = parameters.ProcAmpValues.Saturation = parameters.Alpha =
+        DXVA2_Fixed32OpaqueAlpha();
+    parameters.BackgroundColor.Alpha = 0xFFFF;
     DXVA2_VideoSample sample{};
     sample.SrcSurface = rgb.Get();
     sample.SrcRect = sample.DstRect = parameters.TargetRect;
@@ -339,6 +347,20 @@ TEST_F(Driver, Direct3D9LocksNoBackBufferAndKeepsFormatsApart)
     sample.SrcSurface = planar.Get();
     EXPECT_REFUSED(processor->VideoProcessBlt(rgb.Get(), &parameters, &sample, 1, nullptr),
                    "an input's format is not the processor's");
+
+    // Nothing but composing is on offer: a blit that would adjust the colours or the output's alpha is refused.
+    ComPtr<IDirect3DSurface9> frame;
+    Must(processors->CreateSurface(16, 16, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, 0, DXVA2_VideoProcessorRenderTarget,
+                                   &frame, nullptr));
+    sample.SrcSurface = frame.Get();
+    Must(processor->VideoProcessBlt(rgb.Get(), &parameters, &sample, 1, nullptr));
+    for (DXVA2_Fixed32* setting : {&parameters.ProcAmpValues.Contrast, &parameters.Alpha}) {
+        const DXVA2_Fixed32 kept = *setting;
+        setting->Value = 0;
+        EXPECT_REFUSED(processor->VideoProcessBlt(rgb.Get(), &parameters, &sample, 1, nullptr),
+                       setting == &parameters.Alpha ? "a translucent output" : "a colour adjustment");
+        *setting = kept;
+    }
 }
 
 TEST_F(Driver, Direct3D11ShowsDecryptedPixelsAndNeverMapsThem)
@@ -385,7 +407,7 @@ TEST_F(Driver, Direct3D9ChecksTheBlitAndNeverLocksItsResult)
         const RECT area{2, 1, 5, 3};
         Must(client.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer));
         Must(client.device->StretchRect(target.Get(), nullptr, back_buffer.Get(), &area, D3DTEXF_NONE));
-        Must(client.device->PresentEx(nullptr, nullptr, nullptr, nullptr, 0));
+        Must(client.device->PresentEx(nullptr, nullptr, nullptr, nullptr, D3DPRESENT_UPDATECOLORKEY));
         Must(client.device->ColorFill(target.Get(), nullptr, 0));
         return client.window.Capture().Crop(2, 1, 3, 2);
     };
@@ -406,6 +428,40 @@ TEST_F(Driver, Direct3D9ChecksTheBlitAndNeverLocksItsResult)
 
     D3DLOCKED_RECT locked;
     EXPECT_REFUSED(target->LockRect(&locked, nullptr, 0), "protected content cannot be mapped");
+
+    // The buttons of a pad come packed, without a block description, and are decrypted into plain surfaces for the
+    // video processor to compose. That form alone may decrypt into a surface without restricted content.
+    Must(client.device->CreateOffscreenPlainSurfaceEx(3, 2, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                                      target.ReleaseAndGetAddressOf(), nullptr, 0));
+    EXPECT_REFUSED(decrypt(pitched.bytes, 128, blocks), "a decryption into a surface without restricted content");
+    Must(decrypt(packed.bytes, 32, std::nullopt));
+    EXPECT_EQ(show(), kPlain);
+    EXPECT_REFUSED(target->LockRect(&locked, nullptr, 0), "protected content cannot be mapped");
+}
+
+TEST_F(Driver, Direct3D9OverlayShowsOnlyWhereTheWindowHoldsItsKey)
+{
+    Client9 client;
+    ComPtr<IDirect3DSurface9> back_buffer;
+    Must(client.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer));
+    const auto present = [&](D3DCOLOR colour, DWORD flags) {
+        Must(client.device->ColorFill(back_buffer.Get(), nullptr, colour));
+        Must(client.device->PresentEx(nullptr, nullptr, nullptr, nullptr, flags));
+        return client.window.Capture();
+    };
+    const Picture blank = Picture::Filled(8, 6, TestWindow::kBlank);
+    EXPECT_EQ(present(0xFF0000FF, 0), blank) << "no key painted yet";
+    EXPECT_EQ(present(0xFF0000FF, D3DPRESENT_UPDATECOLORKEY), Picture::Filled(8, 6, 0x0000FF));
+
+    // GDI drawing over the window hides the overlay there until a present paints the key again.
+    const HDC dc = GetDC(client.window.Handle());
+    const HBRUSH green = CreateSolidBrush(RGB(0, 0xFF, 0));
+    const RECT drawn{2, 1, 5, 3};
+    FillRect(dc, &drawn, green);
+    DeleteObject(green);
+    ReleaseDC(client.window.Handle(), dc);
+    EXPECT_EQ(present(0xFFFF0000, 0), Picture::Filled(8, 6, 0xFF0000).Paste(Picture::Filled(3, 2, 0x00FF00), 2, 1));
+    EXPECT_EQ(present(0xFFFF0000, D3DPRESENT_UPDATECOLORKEY), Picture::Filled(8, 6, 0xFF0000));
 }
 
 TEST_F(Driver, GivesTheTroubleThatATestOrders)
