@@ -32,11 +32,13 @@ Word EstimateQuotient(Word a2, Word a1, Word a0, Word m1, Word m0)
     return quotient;
 }
 
+/// The remainder replaces a[0]; the higher words of `a` are left as they were, and only its length says that they are
+/// no part of it.
 void DivideByWord(Word* a, int32_t na, Word m, Word* q)
 {
     Word remainder = 0;
     for (int32_t i = na - 1; i >= 0; --i) {
-        const DoubleWord division = BnuDiv64By32Core(std::exchange(a[i], 0), remainder, m);
+        const DoubleWord division = BnuDiv64By32Core(a[i], remainder, m);
         remainder = LowWord(division);
         if (q)
             q[i] = HighWord(division);

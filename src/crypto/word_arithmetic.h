@@ -46,7 +46,8 @@ bool BnuAddMagnitude(const Word* a, int32_t na, const Word* b, int32_t nb, Word*
 /// operand.
 void BnuSubMagnitude(const Word* a, int32_t na, const Word* b, int32_t nb, Word* r, int32_t* length, int32_t* sign);
 
-/// Long division by a nonzero `m`. The remainder is left in the first `remainder_length` words of `a`. The quotient
+/// Long division by a nonzero `m`. The remainder is left in the first `remainder_length` words of `a`; by a divisor of
+/// one word, a's higher words keep what they held, so read the remainder by its length. The quotient
 /// goes to `q` (na - nm + 1 words of the trimmed lengths, at least 1) unless that is null, in which case `q_length`
 /// may be null too. The three arrays lie apart.
 void BnuDivRem(Word* a, int32_t na, const Word* m, int32_t nm, Word* q, int32_t* q_length, int32_t* remainder_length);

@@ -4,6 +4,8 @@
 #include "keyexchange/crypto_errors.h"
 #include "support/wipe.h"
 
+#include <algorithm>
+
 namespace kiv {
 namespace {
 
@@ -242,14 +244,23 @@ HRESULT CryptoHelper::CmacProcess(Bytes data, const Block& k1, const Block& k2, 
 
 HRESULT CryptoHelper::CBCProcessData(Block& block)
 {
-    // The provider appends a block of padding to the last one.
-    SecretBytes<2 * kBlockBytes> padded;
-    ByteWriter(padded).Put(block);
+    // The provider appends padding to the last block, as much as it says. It is asked before the first chain: a
+    // question in the middle of one would start it anew.
+    if (lastBlockRoom_ == 0) {
+        DWORD room = kBlockBytes;
+        if (!CryptEncrypt(sessionKey_, 0, TRUE, 0, nullptr, &room, 0))
+            return FailedCall("CryptEncrypt");
+        lastBlockRoom_ = std::max<DWORD>(room, kBlockBytes);
+    }
+    const Buffer padded = Buffer::ForSecret(lastBlockRoom_);
+    if (!padded)
+        return E_OUTOFMEMORY;
+    ByteWriter(padded.span()).Put(block);
     DWORD size = kBlockBytes;
-    chainOpen_ = !CryptEncrypt(sessionKey_, 0, TRUE, 0, padded.data(), &size, SizeOf(padded));
+    chainOpen_ = !CryptEncrypt(sessionKey_, 0, TRUE, 0, padded.data(), &size, SizeOf(padded.span()));
     if (chainOpen_)
         return FailedCall("CryptEncrypt");
-    std::copy_n(padded.begin(), kBlockBytes, block.begin());
+    std::copy_n(padded.data(), kBlockBytes, block.begin());
     return S_OK;
 }
 

@@ -68,7 +68,8 @@ private:
     HCRYPTPROV provider_ = 0;
     HCRYPTKEY rsaKey_ = 0;
     HCRYPTKEY sessionKey_ = 0;
-    bool chainOpen_ = false; ///< the session key may stand at another IV than zero
+    bool chainOpen_ = false;  ///< the session key may stand at another IV than zero
+    DWORD lastBlockRoom_ = 0; ///< the provider's output for a chain's last block; 0 until it has been asked
 };
 
 } // namespace kiv

@@ -1,6 +1,8 @@
 // The Enter event of an extended image description.
 #include "session/description_trace.h"
 
+#include "session/requests.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -38,9 +40,11 @@ KivStdImage AsStandard(uint32_t imageType, const KivStdImageEx& image)
 void EnterWithExtendedDescription(const Scope& scope, uint32_t sessionHandle, uint32_t imageType,
                                   const KivStdImageEx& image, uint32_t length)
 {
+    // The colours are read only when the length counts their block: until the checks have passed, a pointer that
+    // the length leaves out may lead anywhere.
     const bool multiColor = image.DistinctButtonColors != nullptr;
     std::array<uint32_t, KIV_PAD_BUTTONS> colors = {};
-    if (multiColor)
+    if (multiColor && length == DescriptionLength(image))
         std::memcpy(colors.data(), image.DistinctButtonColors, sizeof colors);
 
     const std::tuple before(sessionHandle, uint16_t{image.ImagePositionX}, uint16_t{image.ImagePositionY});

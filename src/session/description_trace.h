@@ -33,7 +33,8 @@ void EnterWithDescription(const Scope& scope, const Event& event, const Before& 
 }
 
 /// Writes `ev::ExtendedImageEnter`, whose fields are those of a standard description with ten button colours.
-/// Border widths stop at 255, and fields that an extended description lacks are 0.
+/// Border widths stop at 255, and fields that an extended description lacks are 0. The ten colours are 0 unless
+/// `length` is the one that the description's blocks make, which counts theirs.
 void EnterWithExtendedDescription(const Scope& scope, uint32_t sessionHandle, uint32_t imageType,
                                   const KivStdImageEx& image, uint32_t length);
 

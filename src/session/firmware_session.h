@@ -36,7 +36,8 @@ public:
     /// Safe in any state; `KIV_E_INTERNAL_SERVICE_ERROR` when no reference could be given back.
     KivResultType CloseSession();
 
-    /// Has the applet render `image`, which its logo follows in memory. `response` is all zero after a failure.
+    /// Has the applet render `image`, which its logo follows in memory. `response` is all zero after a failure, and
+    /// after an answer too long for its room, which succeeds with no image.
     KivResultType SendKivStdWindowRequest(const KivStdImage* image, WindowResponse& response);
 
     /// The same for an extended description, or for the piece of it that `contextHandle` names. `recordLength` is

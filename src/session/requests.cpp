@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace kiv {
 namespace {
@@ -93,12 +94,16 @@ uint64_t DescriptionLength(const KivStdImage& image)
 
 uint32_t DescriptionLength(const KivStdImageEx& image)
 {
+    // By the pointers alone: the length is checked against this before anything behind them may be read.
     uint32_t length = kExtendedFixedBytes;
-    if (image.DistinctButtonColors)
-        length += kButtonTableBytes;
-    if (image.ButtonPositions)
-        length += kButtonTableBytes;
-    ForEachDataBlock(image, [&](const KivDataBlock&) { length += kDataBlockBytes; });
+    for (const auto& [block, bytes] : {std::pair<const void*, uint32_t>{image.DistinctButtonColors, kButtonTableBytes},
+                                       {image.ButtonPositions, kButtonTableBytes},
+                                       {image.PadFrameData, kDataBlockBytes},
+                                       {image.AuxDataPair, 2 * kDataBlockBytes},
+                                       {image.AuxData, kDataBlockBytes}}) {
+        if (block)
+            length += bytes;
+    }
     return length;
 }
 

@@ -112,6 +112,17 @@ TEST(Words, DivisionAddsBackAfterAnEstimateThatWasTooLarge)
     EXPECT_EQ(q, (Words{0xDB6DB6DC, 1}));
 }
 
+TEST(Words, DivisionByOneWordLeavesTheHigherWordsOfTheDividend)
+{
+    // 3·2^64 + 2·2^32 + 4 = 3·(2^64 + 0xAAAAAAAC); the divisor's second word is trimmed away.
+    Words a = {4, 2, 3};
+    Words q(3);
+    int32_t q_length, r_length;
+    BnuDivRem(a.data(), 3, Words{3, 0}.data(), 2, q.data(), &q_length, &r_length);
+    EXPECT_EQ(std::tuple(q, q_length), std::tuple(Words{0xAAAAAAAC, 0, 1}, 3));
+    EXPECT_EQ(std::tuple(a, r_length), std::tuple(Words{0, 2, 3}, 1));
+}
+
 TEST(Words, HelpersKeepTheirArgumentOrders)
 {
     Words words = {0x01020304, 0xFFFFFFFF};

@@ -42,6 +42,11 @@ TEST(Arguments, EachExportRefusesWithItsStatusAndLeavesTheLockFree)
     const KivProps staleApplet = {rig.window.Handle(), 0, kStale};
     const KivProps good = {rig.window.Handle(), 0, applet};
     const ByteVector wideFrame = Frame(Picture::Pattern(Rig::kWidth + 1, 1));
+    const GuardedBytes unreadable(0);
+    KivStdImageEx colorsNowhere = ButtonPad();
+    colorsNowhere.ButtonPositions = nullptr;
+    colorsNowhere.PadFrameData = nullptr;
+    colorsNowhere.DistinctButtonColors = unreadable.As<uint32_t>();
 
     const Refusal refusals[] = {
         REFUSAL(33, KIVGetVersion(nullptr)),
@@ -67,6 +72,8 @@ TEST(Arguments, EachExportRefusesWithItsStatusAndLeavesTheLockFree)
         REFUSAL(33, KIVCreateStdImage(session, &point, nullptr, 50, 0, 0)),
         REFUSAL(38, KIVCreateStdImageEx(kStale, 1, 0, nullptr, 68)),
         REFUSAL(33, KIVCreateStdImageEx(session, 1, 0, nullptr, 68)),
+        REFUSAL(38, KIVCreateStdImageEx(kStale, 1, 0, &colorsNowhere, 68)),
+        REFUSAL(33, KIVCreateStdImageEx(session, 1, 0, &colorsNowhere, 68)),
         REFUSAL(4, KIVMouseDown(kStale, kImageId, nullptr)),
         REFUSAL(33, KIVMouseDown(session, unknownId, nullptr)),
         REFUSAL(6, KIVMouseDown(session, unknownId, &offMonitor)),
@@ -178,7 +185,11 @@ TEST(Arguments, AnExtendedDescriptionIsCheckedInOrder)
     using I = KivStdImageEx;
     static const uint32_t colors[10] = {};
     static const KivDataBlock blocks[2] = {};
+    const GuardedBytes unreadable(0);
+    const uint32_t* const nowhere = unreadable.As<uint32_t>();
     const DescriptionCase<I> cases[] = {
+        {"colours behind an unreadable page that the length leaves out", 33, 116,
+         [&](I& i) { i.DistinctButtonColors = nowhere; }},
         {"shorter than its fixed part", 33, 67, [](I&) {}},
         {"a block that is not counted", 33, 108, [](I& i) { i.AppParam = 0; }},
         {"every block", kPasses, 180,

@@ -314,5 +314,43 @@ TEST_P(PinEntry, TheAppletsImageSizeIsNotTrusted)
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId + 9), KIV_E_INVALID_IMAGE_ID);
 }
 
+/// Has the applet's next window answer fill its room and state a payload one byte longer, which the length check
+/// lets through: its last byte would be the trailer's first.
+void OverstatePayload(Rig& rig)
+{
+    constexpr size_t kTrailerBytes = 14;
+    const auto done = std::make_shared<bool>(false);
+    rig.applet->SetAnswerHook([=](const sim::applet::Request& request, ByteVector& answer, uint32_t& reported) {
+        const uint8_t subCommand = request.bytes.at(18);
+        if ((subCommand != 1 && subCommand != 6) || std::exchange(*done, true))
+            return;
+        const ByteVector trailer(answer.end() - kTrailerBytes, answer.end());
+        answer.erase(answer.end() - kTrailerBytes, answer.end());
+        answer.resize(request.capacity - kTrailerBytes, 0x5A);
+        answer.insert(answer.end(), trailer.begin(), trailer.end());
+        const size_t stated = request.capacity - kTrailerBytes + 1;
+        answer.end()[-2] = static_cast<uint8_t>(stated >> 8);
+        answer.end()[-1] = static_cast<uint8_t>(stated);
+        reported = static_cast<uint32_t>(answer.size());
+    });
+}
+
+TEST_P(PinEntry, AWindowAnswerLongerThanItsRoomHasNoImage)
+{
+    Rig rig(GetParam());
+    rig.Open();
+    OverstatePayload(rig);
+    EXPECT_EQ(rig.Show(StandardImage()), KIV_E_INVALID_INPUT);
+    const std::vector<CapturedEvent> verdicts = rig.trace.Events(141);
+    ASSERT_EQ(verdicts.size(), 1u);
+    EXPECT_EQ(verdicts[0].state, "KIV SendKivStdWindowRequest successful, but image size is 0");
+
+    const KivStdImageEx extendedImage = ExtendedImage();
+    OverstatePayload(rig);
+    EXPECT_EQ(rig.kiv.KIVCreateStdImageEx(rig.session, KIV_IMAGE_CUSTOM, 0, &extendedImage, 68), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.window.Capture(), rig.Centred({}));
+    EXPECT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS) << "the id was left free";
+}
+
 } // namespace
 } // namespace kiv::test

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <string>
+#include <vector>
 
 namespace kiv::test {
 namespace {
@@ -64,6 +66,31 @@ struct FailingCall {
     }
     Redirection redirection;
 };
+/// What each call of CryptEncrypt did while it lives: "block" within a chain, "last into N" for the last block of
+/// one into a buffer of N bytes, and "size" before either for a call that only asks how much room it would take.
+struct EncryptCalls {
+    static inline std::vector<std::string> seen;
+    static inline decltype(CryptEncrypt)* original;
+
+    static BOOL WINAPI Call(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data, DWORD* length,
+                            DWORD room)
+    {
+        std::string call = data ? "" : "size ";
+        call += final ? "last" : "block";
+        if (data && final)
+            call += " into " + std::to_string(room);
+        seen.push_back(call);
+        return original(key, hash, final, flags, data, length, room);
+    }
+
+    EncryptCalls()
+    {
+        seen.clear();
+        original = redirection.Original<decltype(CryptEncrypt)>();
+    }
+    Redirection redirection{nullptr, "CryptEncrypt", Call};
+};
+
 #define FAILING(function, nth, error)                                                                                  \
     [] { return std::shared_ptr<void>(new FailingCall(function, #function, nth, static_cast<DWORD>(error))); }
 
@@ -184,6 +211,22 @@ TEST_F(KnownKey, TagsAreCutToSizeAndAnyChangedByteIsRefused)
     EXPECT_EQ(verify(16), S_OK);
     EXPECT_EQ(verify(15), E_INVALIDARG);
     EXPECT_EQ(verify(17), E_INVALIDARG);
+}
+
+TEST_F(KnownKey, EachLastBlockGoesIntoTheRoomThatTheProviderAskedFor)
+{
+    AuthHelper helper;
+    ASSERT_EQ(Init(helper), S_OK);
+    const EncryptCalls calls;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(helper.Sign(kMessage.data(), 40, tag_.data(), 16), S_OK);
+        EXPECT_EQ(ToHex(tag_), kTagOf40Bytes);
+    }
+    // Before the first chain: the room. Then, for each tag, the subkeys' block, the message's first two blocks, and
+    // its last.
+    const std::vector<std::string> expected = {"size last",    "last into 32", "block", "block",       "last into 32",
+                                               "last into 32", "block",        "block", "last into 32"};
+    EXPECT_EQ(calls.seen, expected);
 }
 
 TEST_F(KnownKey, AFailureInMidMessageDoesNotSpoilTheNextTag)

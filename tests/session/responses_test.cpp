@@ -56,8 +56,6 @@ TEST(WindowAnswer, ThatEndsEarlyHasZeroForTheRest)
 
 TEST(WindowAnswer, ThatFailsLeavesNothingOfItselfOrOfAnEarlierOne)
 {
-    ByteVector overlapping = Framed(Counting(228));
-    overlapping.back() = 229;
     const struct {
         const char* name;
         uint32_t mode;
@@ -70,7 +68,6 @@ TEST(WindowAnswer, ThatFailsLeavesNothingOfItselfOrOfAnEarlierOne)
         {"an unknown result", kDirect, {Counting(228), {}, 0x999}, 11},
         {"the result that is a success for closing", kFramed, {{}, {}, -11}, 11},
         {"no bytes", kFramed, {}, 14},
-        {"a payload longer than the room", kFramed, {overlapping}, 14},
         {"more received than offered", kFramed, {Framed(Counting(228)), 243}, 11},
         {"more received than offered, direct", kDirect, {Counting(228), 229}, 11},
         {"a length that is right in its low 16 bits", kFramed, {Framed(Counting(228)), 0x10000 + 242}, 11},
@@ -84,6 +81,25 @@ TEST(WindowAnswer, ThatFailsLeavesNothingOfItselfOrOfAnEarlierOne)
         EXPECT_EQ(talk.session.GetOqaLastError(), expected.lastError);
         EXPECT_EQ(response.imageSize, 0U);
         EXPECT_EQ(ToHex(response.streamKey), std::string(32, '0'));
+    }
+}
+
+TEST(WindowAnswer, LongerThanItsRoomIsNotRead)
+{
+    // The length check lets the payload's last byte be the trailer's first.
+    for (const uint32_t capacity : {228, 308}) {
+        SCOPED_TRACE(capacity);
+        ByteVector overlapping = Framed(Counting(capacity));
+        overlapping.back() = static_cast<uint8_t>(capacity + 1);
+        Conversation talk(kFramed);
+        talk.host.replies = {{overlapping}};
+        WindowResponse response = ParseWindowResponse(Counting(228));
+        KivStdImage image = {};
+        image.KivImageType = capacity == 228 ? KIV_IMAGE_OK_BOX : KIV_IMAGE_PINPAD;
+        EXPECT_EQ(talk.session.SendKivStdWindowRequest(&image, response), KIV_S_SUCCESS);
+        EXPECT_EQ(response.imageSize, 0U);
+        EXPECT_EQ(ToHex(response.streamKey), std::string(32, '0'));
+        EXPECT_EQ(response.imageHandle, 0U);
     }
 }
 
