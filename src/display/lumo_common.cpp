@@ -97,7 +97,7 @@ HRESULT KivLumoCommon::CanKivImageBeDisplayedInWindow(KivCaps* caps, HRESULT* hr
     *hr = GetKivHardwareId(walk, window);
     *caps = walk.caps();
     if (walk.place().monitor)
-        *hr = CheckWindowSize(walk, *caps, log);
+        CheckWindowSize(walk, *caps, *hr, log);
 
     scope.Exit(ev::CapsExit, caps->flags, *hr);
     log.Prefix();

@@ -52,8 +52,9 @@ protected:
     virtual HRESULT BeginWalk() = 0;
     /// Hands `walk` the adapters and monitors until it has seen enough. Returns the last description's result.
     virtual HRESULT WalkAdapters(AdapterWalk& walk) = 0;
-    /// For a window that meets the maker's monitor: settles `WindowFits` and `SizeSupported`.
-    virtual HRESULT CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, const OperationLog& log) = 0;
+    /// For a window that meets the maker's monitor: settles `WindowFits` and `SizeSupported`. `hr` holds the walk's
+    /// result, and takes that of each call that the check makes.
+    virtual void CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, HRESULT& hr, const OperationLog& log) = 0;
 
     /// Makes the device with its swap chain and video interfaces.
     virtual HRESULT MakeDevice(HWND window, bool useD3dOverlay, const OperationLog& log) = 0;

@@ -36,7 +36,7 @@ private:
     HRESULT InitGfxService(KivCaps* caps, bool useD3dOverlay) override;
     HRESULT BeginWalk() override { return direct3D_ ? S_OK : E_UNEXPECTED; }
     HRESULT WalkAdapters(AdapterWalk& walk) override;
-    HRESULT CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, const OperationLog& log) override;
+    void CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, HRESULT& hr, const OperationLog& log) override;
     HRESULT CheckOverlay(PixelSize size, KivCaps& caps, const OperationLog& log);
     HRESULT MakeDevice(HWND hWnd, bool useD3dOverlay, const OperationLog& log) override;
     bool HasDevice() const override { return d3d_.device != nullptr; }
