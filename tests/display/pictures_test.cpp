@@ -360,6 +360,55 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
     }
 }
 
+TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
+{
+    using Events = std::vector<std::string>;
+    const Events both = {"Draw Enter", "Draw Exit", "Erase Enter", "Erase Exit"};
+    const Rect button = Pad::RectOf(3);
+    const struct {
+        const char* name;
+        bool pad;
+        const Rect* rect;
+        Events on11;
+        Events on9;
+        /// The text of the Error field of the press's Enter event, where it has one.
+        const char* error = nullptr;
+    } cases[] = {
+        {"on an image", false, &button, both, both},
+        // Direct3D 11 leaves the press on the pad without its Enter event.
+        {"on the pad", true, &button, {"Draw Exit", "Erase Enter", "Erase Exit"}, both},
+        {"nowhere", false, nullptr, {"Erase Enter", "Erase Exit"}, both, "Pointer Passed Is NULL"},
+    };
+    Start();
+    const EncryptedPicture image(Sample());
+    const KivImageObject object({.destination = image.rect}, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.pad ? ShowPad() : Show(image.request), S_OK);
+        const EventCapture capture(nullptr);
+        trace::RegisterProvider();
+        display->DrawClickEffect(window.Handle(), c.rect, kFrameColor, 0, 1, 1);
+        display->EraseClickEffect(&object);
+        trace::UnregisterProvider();
+
+        Events found;
+        const std::string name = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
+        for (const CapturedEvent& event : capture.Events()) {
+            for (const char* effect : {"Draw", "Erase"}) {
+                if (event.function == name + effect + "ClickEffect")
+                    found.push_back(std::string(effect) + " " + event.state);
+            }
+            if (event.function == name + "DrawClickEffect" && event.state == "Enter") {
+                if (c.error)
+                    EXPECT_EQ(event["Error"].text, c.error);
+                else
+                    EXPECT_EQ(event["pRect_left"].number, uint32_t(button.left));
+            }
+        }
+        EXPECT_EQ(found, On11() ? c.on11 : c.on9);
+    }
+}
+
 TEST_P(Pictures, TraceTheirWayFromDecryptionToThePresent)
 {
     const std::string name = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
