@@ -118,7 +118,9 @@ public:
     virtual HRESULT DoVideoProcessorBltEx(const Rect* window, KivImgButton buttonSize) = 0;
     /// Composes and shows the pad on either path: the elements decrypted since `SetIndependentButtonMode`, the buttons
     /// at `KivButtonPositions`. A pad width of 0 means no background. Fails when an element could not be decrypted;
-    /// a failure leaves the window blank, since the digits of an earlier pad no longer tell what a press means.
+    /// a failure leaves the window blank, since the digits of an earlier pad no longer tell what a press means. On
+    /// Direct3D 11 a button for which the video processor makes no input view is left out, with the buttons after it
+    /// in the same pass (0 to 4, 5 to 9), and the rest of the pad is still shown.
     virtual HRESULT DoVideoProcessorBltEx(const Rect* window, KivImgButton buttonSize, KivImgButton padSize) = 0;
 
     /// Marks the client rectangle `rect` as pressed, and takes the mark away. Both answer true when they FAIL.

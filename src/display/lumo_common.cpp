@@ -97,7 +97,7 @@ HRESULT KivLumoCommon::CanKivImageBeDisplayedInWindow(KivCaps* caps, HRESULT* hr
     *hr = GetKivHardwareId(walk, window);
     *caps = walk.caps();
     if (walk.place().monitor)
-        *hr = CheckWindowSize(walk, *caps, log);
+        CheckWindowSize(walk, *caps, *hr, log);
 
     scope.Exit(ev::CapsExit, caps->flags, *hr);
     log.Prefix();
@@ -280,6 +280,43 @@ void KivLumoCommon::TraceDisplayVideo(const Scope& scope, IDirect3DSurface9* sur
         scope.Enter(ev::DisplayVideoEnter, surface, *imageRect, scaleToFit, drawBackground, flags);
     else
         scope.EnterNull(NullWording(version_));
+}
+
+HRESULT KivLumoCommon::DoDecryptionBlt(RenderTarget& renderTarget, const DecryptionRequest& request)
+{
+    const Scope scope(Pick(version_, Fn::KivLumoDX11_DoDecryptionBlt, Fn::KivLumoDX9_DoDecryptionBlt));
+    TraceRequest(scope, version_, renderTarget, request);
+    // Direct3D 11 writes down the window's edges, Direct3D 9Ex the image's.
+    TraceDimension(scope, Pick(version_, request.windowRect, request.imageRect));
+    renderTarget.reset();
+    const HRESULT hr = DecryptMeasured(
+        request, nullptr, &scope, [&](PixelSize size) { return DecryptImage(renderTarget, request, size, scope); });
+    return scope.Exit(lastHResult_ = hr);
+}
+
+bool KivLumoCommon::DrawClickEffect(HWND window, const Rect* rect, COLORREF color, COLORREF bgColor, float scaleFactorX,
+                                    float scaleFactorY)
+{
+    // Direct3D 11 traces no press without a place, and none on the pad.
+    if (!rect && version_ == Direct3D::V11)
+        return true;
+    const Scope scope(Pick(version_, Fn::KivLumoDX11_DrawClickEffect, Fn::KivLumoDX9_DrawClickEffect));
+    if (!rect)
+        scope.EnterNull(NullWording(version_));
+    else if (version_ == Direct3D::V9Ex || !IsIndependentButtonMode())
+        scope.Enter(ev::DrawClickEffectEnter, window, *rect, color, bgColor, scaleFactorX, scaleFactorY);
+    const HRESULT hr = rect ? MarkPress(window, *rect, color, bgColor, scaleFactorX, scaleFactorY) : E_INVALIDARG;
+    scope.Exit(ev::ClickEffectPlain);
+    return FAILED(hr);
+}
+
+bool KivLumoCommon::EraseClickEffect(const KivImageObject* image)
+{
+    const Scope scope(Pick(version_, Fn::KivLumoDX11_EraseClickEffect, Fn::KivLumoDX9_EraseClickEffect),
+                      ev::PlainEnter);
+    const HRESULT hr = UnmarkPress(image);
+    scope.Exit(ev::EraseClickEffectExit, hr);
+    return FAILED(hr);
 }
 
 void KivLumoCommon::SetIndependentButtonMode(bool on)

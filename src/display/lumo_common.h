@@ -4,6 +4,7 @@
 #include "display/adapter_walk.h"
 #include "display/auth_channel.h"
 #include "display/diagnostics.h"
+#include "display/encrypted_image.h"
 #include "display/kiv_lumo.h"
 #include "display/session_window.h"
 #include "keyexchange/lumo_device.h"
@@ -23,7 +24,11 @@ public:
     HRESULT SetNewKey(std::span<const uint8_t, kStreamKeyBytes> key) final;
     HRESULT GetLumoSessionStatus(bool* alive) final { return channel().GetLumoSessionStatus(alive); }
     HRESULT RefreshBackground(const Rect* rect, COLORREF color, bool gdi, int32_t refreshBkType) final;
+    HRESULT DoDecryptionBlt(RenderTarget& renderTarget, const DecryptionRequest& request) final;
     HRESULT DoDecryptionBltEx(const DecryptionRequest& request, int32_t element) final;
+    bool DrawClickEffect(HWND window, const Rect* rect, COLORREF color, COLORREF bgColor, float scaleFactorX,
+                         float scaleFactorY) final;
+    bool EraseClickEffect(const KivImageObject* image) final;
     uint32_t GetDXVersion() const final { return Pick(version_, 11, 9); }
     void SetIndependentButtonMode(bool on) final;
 
@@ -38,11 +43,39 @@ protected:
 
     const SessionWindow& window() const { return window_; }
     int32_t adapterIndex() const { return adapterIndex_; }
-    /// False once an element of the pad in the making has failed to decrypt.
-    bool padIntact() const { return padIntact_; }
+    /// `E_UNEXPECTED` unless the session has what showing pictures takes. Without it, what would draw fails and
+    /// draws nothing.
+    HRESULT CheckSession() const { return CanShow() ? S_OK : E_UNEXPECTED; }
+    /// Likewise for decrypting them.
+    HRESULT CheckDecryption() const { return CanDecrypt() ? S_OK : E_UNEXPECTED; }
 
     /// Hands `hr` back. After a failure the window shows its bare background, and `hr` is the last result.
     HRESULT BlankIfFailed(HRESULT hr);
+
+    /// Measures the request's image (as `element`, when given; see `MeasureImage`), checks the session, and then
+    /// has `decrypt` take the size. With a `scope`, it traces the size.
+    template <class Decrypt>
+    HRESULT DecryptMeasured(const DecryptionRequest& request, const KivImgButton* element, const trace::Scope* scope,
+                            Decrypt decrypt) const
+    {
+        PixelSize size;
+        RETURN_IF_FAILED(MeasureImage(request, element, size));
+        if (scope)
+            scope->Note(trace::ev::ImageInfo, trace::Msg::DisplayImageInfo, request.sourceType, size.width,
+                        size.height);
+        RETURN_IF_FAILED(CheckDecryption());
+        return decrypt(size);
+    }
+
+    /// Has `compose` compose and show the pad, provided that there is a session and that every element of the pad
+    /// was decrypted: in the place of a missing one the window would show nothing that tells what a press there means.
+    /// Any other failure leaves the window blank.
+    template <class Compose>
+    HRESULT ComposeIntactPad(Compose compose)
+    {
+        RETURN_IF_FAILED(CheckSession());
+        return BlankIfFailed(padIntact_ ? compose() : E_UNEXPECTED);
+    }
 
     void TraceDisplayVideo(const trace::Scope& scope, IDirect3DSurface9* surface, const Rect* imageRect,
                            bool scaleToFit, bool drawBackground, uint32_t flags) const;
@@ -52,8 +85,9 @@ protected:
     virtual HRESULT BeginWalk() = 0;
     /// Hands `walk` the adapters and monitors until it has seen enough. Returns the last description's result.
     virtual HRESULT WalkAdapters(AdapterWalk& walk) = 0;
-    /// For a window that meets the maker's monitor: settles `WindowFits` and `SizeSupported`.
-    virtual HRESULT CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, const OperationLog& log) = 0;
+    /// For a window that meets the maker's monitor: settles `WindowFits` and `SizeSupported`. `hr` holds the walk's
+    /// result, and takes that of each call that the check makes.
+    virtual void CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, HRESULT& hr, const OperationLog& log) = 0;
 
     /// Makes the device with its swap chain and video interfaces.
     virtual HRESULT MakeDevice(HWND window, bool useD3dOverlay, const OperationLog& log) = 0;
@@ -69,9 +103,19 @@ protected:
 
     /// The Direct3D kind of `RefreshBackground`.
     virtual HRESULT PresentBackground(const Rect* rect, COLORREF color) = 0;
+    virtual bool CanShow() const = 0;
+    virtual bool CanDecrypt() const { return CanShow(); }
+    /// Decrypts the image, already measured as `size`, and does what else the class does with it.
+    virtual HRESULT DecryptImage(RenderTarget& renderTarget, const DecryptionRequest& request, PixelSize size,
+                                 const trace::Scope& scope) = 0;
     /// `element` is `kPadBackground` or a button's number.
     virtual HRESULT DecryptPadElement(const DecryptionRequest& request, int32_t element) = 0;
     virtual void ForgetPadElements() = 0;
+
+    /// Marks the client rectangle `rect` as pressed, and takes the mark away again.
+    virtual HRESULT MarkPress(HWND window, const Rect& rect, COLORREF color, COLORREF bgColor, float scaleFactorX,
+                              float scaleFactorY) = 0;
+    virtual HRESULT UnmarkPress(const KivImageObject* image) = 0;
 
     /// Releases what shows pictures, while the protected mode is still on.
     virtual void StopPresenting() = 0;

@@ -50,6 +50,8 @@ protected:
     size_t Run(std::span<const Step> steps)
     {
         size_t done = 0;
+        // A pad that had to leave buttons out is shown without them from then on.
+        bool whole = true;
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
             const size_t failedBefore = driver::FailedCalls().size();
@@ -59,11 +61,12 @@ protected:
                 EXPECT_EQ(hr, S_OK);
             else
                 CheckResult(step, failed.back(), hr);
+            whole = whole && !(hr == S_OK && failed.size() != failedBefore && IsAnyOf(failed.back(), {"InputView"}));
 
             if (FAILED(hr))
                 break;
             ++done;
-            if (step.picture) {
+            if (step.picture && whole) {
                 EXPECT_EQ(window.Capture(), *step.picture);
             }
         }
@@ -84,7 +87,9 @@ private:
         if (IsAnyOf(call, {"GetDataForNewHardwareKey", "RateConversionCaps"})) {
             EXPECT_EQ(hr, S_OK) << "the session can do without";
         } else if (hr == S_OK) {
-            EXPECT_TRUE(IsAnyOf(call, {"CreateTexture2D"})) << "only a texture is made again";
+            EXPECT_TRUE(IsAnyOf(call, {"CreateTexture2D"}) ||
+                        (std::string(step.name) == "pad" && IsAnyOf(call, {"InputView"})))
+                << "only a texture is made again, or a button is left out of the pad";
         } else if (step.bare ||
                    IsAnyOf(call, {"HeavyMode", "GetHandle", "SetStreamKey", "EnumAdapters", "EnumOutputs"})) {
             EXPECT_EQ(hr, E_FAIL);
@@ -184,7 +189,8 @@ TEST_P(Failures, AreSeenInCallsThatClaimSuccessAndDeliverNoObject)
         driver::Reset();
         driver::FailNthCall(nth, S_OK);
         if (loadAndRun()) {
-            EXPECT_TRUE(IsAnyOf(call, {"CreateTexture2D"})) << "only a texture is made again";
+            EXPECT_TRUE(IsAnyOf(call, {"CreateTexture2D", "CreateVideoProcessorInputView"}))
+                << "only a texture is made again, or a button is left out of the pad";
         }
         EXPECT_EQ(driver::FailedCalls(), std::vector{call});
         EXPECT_EQ(driver::Violations(), std::vector<std::string>{});

@@ -83,3 +83,8 @@ protected:
 #define ON_BOTH_PATHS(Suite)                                                                                           \
     class Suite : public DisplayTest {};                                                                               \
     INSTANTIATE_TEST_SUITE_P(Direct3D, Suite, testing::Values(11U, 9U), testing::PrintToStringParamName())
+
+/// Declares a suite for what only the Direct3D 11 path does.
+#define ON_DIRECT3D11(Suite)                                                                                           \
+    class Suite : public DisplayTest {};                                                                               \
+    INSTANTIATE_TEST_SUITE_P(Direct3D, Suite, testing::Values(11U), testing::PrintToStringParamName())

@@ -261,6 +261,45 @@ TEST_P(Pictures, OfAnEarlierPadDoNotStandInForOneThatFailed)
     EXPECT_EQ(window.Capture(), Backdrop());
 }
 
+ON_DIRECT3D11(Pad11);
+
+TEST_P(Pad11, LeavesOutTheRestOfAPassFromAButtonThatTheProcessorWillNotTake)
+{
+    // The views are asked for in this order: the strip, the first pass's bottom, buttons 0 to 4, the second pass's
+    // bottom, buttons 5 to 9.
+    const struct {
+        const char* name;
+        unsigned failingView;
+        int firstLeftOut;
+        int lastLeftOut;
+    } cases[] = {
+        {"button 0", 3, 0, 4}, {"button 2", 5, 2, 4},  {"button 4", 7, 4, 4},
+        {"button 5", 9, 5, 9}, {"button 7", 11, 7, 9},
+    };
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture expected = Backdrop().Paste(Pad::Strip(), 0, 0);
+        for (int button = 0; button < KIV_PAD_BUTTONS; ++button) {
+            if (button < c.firstLeftOut || button > c.lastLeftOut)
+                expected.Paste(Pad::FaceOf(button), Pad::RectOf(button).left, Pad::RectOf(button).top);
+        }
+        driver::FailCall("CreateVideoProcessorInputView", E_FAIL, c.failingView);
+        EXPECT_EQ(ShowPad(), S_OK);
+        EXPECT_EQ(driver::FailedCalls().size(), 1U);
+        EXPECT_EQ(window.Capture(), expected);
+
+        // A press on a button that is shown dims it in the pad as composed; its release restores that pad.
+        const int shown = c.firstLeftOut == 0 ? 9 : 0;
+        const Rect rect = Pad::RectOf(shown);
+        EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &rect, kFrameColor, 0, 1, 1));
+        EXPECT_NE(window.Capture(), expected);
+        EXPECT_FALSE(display->EraseClickEffect(nullptr));
+        EXPECT_EQ(window.Capture(), expected);
+        driver::Reset();
+    }
+}
+
 TEST_P(Pictures, FailWhenNoVideoProcessorCanDrawThem)
 {
     Start({.processor_takes_rgb = false});
@@ -318,6 +357,55 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
         black.request.scaleToFit = true;
         ASSERT_EQ(Show(black.request), S_OK);
         EXPECT_EQ(window.Capture().At(1, 1), height == 24 ? 0 : 0xFFFFFFU);
+    }
+}
+
+TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
+{
+    using Events = std::vector<std::string>;
+    const Events both = {"Draw Enter", "Draw Exit", "Erase Enter", "Erase Exit"};
+    const Rect button = Pad::RectOf(3);
+    const struct {
+        const char* name;
+        bool pad;
+        const Rect* rect;
+        Events on11;
+        Events on9;
+        /// The text of the Error field of the press's Enter event, where it has one.
+        const char* error = nullptr;
+    } cases[] = {
+        {"on an image", false, &button, both, both},
+        // Direct3D 11 leaves the press on the pad without its Enter event.
+        {"on the pad", true, &button, {"Draw Exit", "Erase Enter", "Erase Exit"}, both},
+        {"nowhere", false, nullptr, {"Erase Enter", "Erase Exit"}, both, "Pointer Passed Is NULL"},
+    };
+    Start();
+    const EncryptedPicture image(Sample());
+    const KivImageObject object({.destination = image.rect}, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.pad ? ShowPad() : Show(image.request), S_OK);
+        const EventCapture capture(nullptr);
+        trace::RegisterProvider();
+        display->DrawClickEffect(window.Handle(), c.rect, kFrameColor, 0, 1, 1);
+        display->EraseClickEffect(&object);
+        trace::UnregisterProvider();
+
+        Events found;
+        const std::string name = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
+        for (const CapturedEvent& event : capture.Events()) {
+            for (const char* effect : {"Draw", "Erase"}) {
+                if (event.function == name + effect + "ClickEffect")
+                    found.push_back(std::string(effect) + " " + event.state);
+            }
+            if (event.function == name + "DrawClickEffect" && event.state == "Enter") {
+                if (c.error)
+                    EXPECT_EQ(event["Error"].text, c.error);
+                else
+                    EXPECT_EQ(event["pRect_left"].number, uint32_t(button.left));
+            }
+        }
+        EXPECT_EQ(found, On11() ? c.on11 : c.on9);
     }
 }
 

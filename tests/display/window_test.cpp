@@ -204,6 +204,31 @@ TEST_P(Window, IsFollowedFromMonitorToMonitor)
     EXPECT_EQ(area.left, screenWidth);
 }
 
+ON_DIRECT3D11(Window11);
+
+// A window mostly on the maker's second monitor leads the walk past the first, which it meets, to the second.
+TEST_P(Window11, KeepsTheResultOfTheLastOutputThatTheWalkCouldNotDescribe)
+{
+    constexpr HRESULT kUndescribed = DXGI_ERROR_DEVICE_REMOVED;
+    window.MoveTo(GetSystemMetrics(SM_CXSCREEN) - 10, 40);
+    Load({.adapters = {{.outputs = {Monitor::Primary, Monitor::Second}}}});
+
+    driver::FailCall("IDXGIOutput::GetDesc", kUndescribed, 2);
+    HRESULT hr = S_OK;
+    EXPECT_EQ(display->CanKivImageBeDisplayedInWindow(&caps, &hr, window.Handle()), kUndescribed);
+    EXPECT_EQ(hr, kUndescribed);
+    EXPECT_TRUE(caps.Has(KivCaps::WindowSpanning));
+
+    driver::FailCall("IDXGIOutput::GetDesc", kUndescribed, 2);
+    driver::ClearCalls();
+    EXPECT_EQ(Establish(), KIV_E_INTERNAL_SERVICE_ERROR);
+    EXPECT_EQ(display->GetLastHResult(), kUndescribed);
+    EXPECT_EQ(driver::CallCount("D3D11CreateDeviceAndSwapChain"), 0U);
+
+    // Described, the second monitor gives the window's own verdict.
+    EXPECT_EQ(Establish(), KIV_E_IMAGE_SPANNING_DISPLAYS);
+}
+
 BOOL WINAPI FailToMeasure(HWND, RECT*)
 {
     SetLastError(ERROR_ACCESS_DENIED);

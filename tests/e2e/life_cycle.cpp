@@ -3,6 +3,8 @@
 
 #include "e2e/listener.h"
 
+#include <algorithm>
+
 namespace kiv::test {
 namespace {
 
@@ -58,10 +60,20 @@ void UseTheRest(Rig& rig)
     const KivStdImageEx pad = SmallButtonPad();
     Must(rig.Show(pad, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength));
     const Picture shown = rig.window.Capture();
+    // A button that the video processor would not take is left out, with the rest of its half of the pad.
+    const std::vector<std::string> failed = driver::FailedCalls();
+    const bool leavesOut = std::any_of(failed.begin(), failed.end(),
+                                       [](const std::string& call) { return call.find("InputView") != call.npos; });
+    size_t missing = 0;
     for (size_t i = 0; i < KIV_PAD_BUTTONS; ++i) {
         const auto [x, y] = pad.ButtonPositions[i];
-        EXPECT_EQ(shown.Crop(x, y, kSide, kSide), rig.IssuedPicture(i)) << "button " << i;
+        const Picture face = shown.Crop(x, y, kSide, kSide);
+        if (leavesOut && face != rig.IssuedPicture(i))
+            ++missing;
+        else
+            EXPECT_EQ(face, rig.IssuedPicture(i)) << "button " << i;
     }
+    EXPECT_EQ(missing > 0, leavesOut);
     AnswerWithOneButton(rig, 0, 0);
 
     const Picture picture = Picture::Pattern(kWidth, kHeight);

@@ -72,11 +72,12 @@ HRESULT PadComposition::PreparePass(AnyPass& pass, ID3D11Texture2D* bottom, cons
     // The views of the buttons are always reported; those of the bottom and the target only when asked.
     const auto frame = [&](HRESULT hr, const char* call) { return reportFrame ? log.Check(hr, call) : hr; };
     RETURN_IF_FAILED(frame(processor_.MakeInput(bottom, pass.inputs[kBottomStream]), kInputViewCall));
+    // A button that the processor will not take is left out with the rest of its pass; the others are still shown.
     for (size_t i = 0; i < kButtonsPerPass; ++i) {
-        if (ID3D11Texture2D* button = elements.buttons[AnyPass::kFirstButton + i].Get()) {
-            InputView& view = pass.inputs[AnyPass::kFirstButtonStream + i];
-            RETURN_IF_FAILED(log.Check(processor_.MakeInput(button, view), kInputViewCall));
-        }
+        ID3D11Texture2D* button = elements.buttons[AnyPass::kFirstButton + i].Get();
+        if (button && FAILED(log.Check(processor_.MakeInput(button, pass.inputs[AnyPass::kFirstButtonStream + i]),
+                                       kInputViewCall)))
+            break;
     }
     return frame(processor_.MakeOutput(target, pass.output), "CreateVideoProcessorOutputView");
 }

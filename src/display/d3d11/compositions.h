@@ -50,6 +50,7 @@ public:
         COLORREF background = 0;
     };
 
+    /// A button without an input view leaves itself and the rest of its pass out, and is no failure.
     HRESULT Prepare(const Device11& d3d, const PadElements& elements, const Layout& layout);
     /// Draws the button `dimmedId`, if there is one, as pressed.
     HRESULT Draw(const Rect& client, int32_t dimmedId) const;

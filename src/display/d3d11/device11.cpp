@@ -154,8 +154,6 @@ HRESULT Device11::RenderBackBuffer() const
 HRESULT Device11::Decrypt(const DecryptionRequest& request, PixelSize size, ComPtr<ID3D11Texture2D>& decrypted,
                           const OperationLog& log, const Scope* scope) const
 {
-    if (!renderTargetView)
-        return E_UNEXPECTED;
     ComPtr<ID3D11Texture2D> target;
     RETURN_IF_FAILED(log.Check(CreateProtectedTexture(size, kImageFormat, target), "CreateTexture2D1"));
 

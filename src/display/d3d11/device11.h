@@ -37,7 +37,7 @@ struct Device11 {
     HRESULT RenderBackBuffer() const;
 
     /// Decrypts the request's pixels, already measured as `size`, into a new texture that cannot be read back.
-    /// With a `scope`, it traces the sizes.
+    /// With a `scope`, it traces the sizes. The session must have its crypto session and render target.
     HRESULT Decrypt(const DecryptionRequest& request, PixelSize size, ComPtr<ID3D11Texture2D>& decrypted,
                     const OperationLog& log, const trace::Scope* scope) const;
 

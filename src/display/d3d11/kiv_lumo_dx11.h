@@ -22,19 +22,15 @@ public:
 
     HRESULT DisplayVideo(IDirect3DSurface9* surface, const Rect* imageRect, bool scaleToFit, bool drawBackground,
                          uint32_t flags) override;
-    HRESULT DoDecryptionBlt(RenderTarget& renderTarget, const DecryptionRequest& request) override;
     HRESULT DoVideoProcessorBltEx(const Rect* /*window*/, KivImgButton /*buttonSize*/) override { return S_OK; }
     HRESULT DoVideoProcessorBltEx(const Rect* windowRect, KivImgButton buttonSize, KivImgButton padSize) override;
-    bool DrawClickEffect(HWND hWnd, const Rect* rect, COLORREF color, COLORREF bgColor, float scaleFactorX,
-                         float scaleFactorY) override;
-    bool EraseClickEffect(const KivImageObject* image) override;
 
 private:
     // The session: session11.cpp.
     HRESULT InitGfxService(KivCaps* caps, bool useD3dOverlay) override;
     HRESULT BeginWalk() override;
     HRESULT WalkAdapters(AdapterWalk& walk) override;
-    HRESULT CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, const OperationLog& log) override;
+    void CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, HRESULT& hr, const OperationLog& log) override;
     HRESULT MakeDevice(HWND hWnd, bool useD3dOverlay, const OperationLog& log) override;
     bool HasDevice() const override { return d3d_.device != nullptr; }
     HRESULT ReadProtectionCaps(uint32_t& flags) override;
@@ -50,10 +46,15 @@ private:
     // The pictures: pictures11.cpp.
     HRESULT PresentBackground(const Rect* rect, COLORREF color) override;
     HRESULT ClearBackBuffer(COLORREF color);
-    HRESULT DecryptAndShow(const DecryptionRequest& request, const trace::Scope& scope);
+    bool CanShow() const override { return d3d_.renderTargetView != nullptr; }
+    HRESULT DecryptImage(RenderTarget& renderTarget, const DecryptionRequest& request, PixelSize size,
+                         const trace::Scope& scope) override;
     HRESULT DoVideoProcessorBlt(const DecryptionRequest& request, ID3D11Texture2D* decrypted);
     HRESULT DecryptPadElement(const DecryptionRequest& request, int32_t element) override;
     void ForgetPadElements() override;
+    HRESULT MarkPress(HWND window, const Rect& rect, COLORREF color, COLORREF bgColor, float scaleFactorX,
+                      float scaleFactorY) override;
+    HRESULT UnmarkPress(const KivImageObject* image) override;
     /// Shows the picture, with the client rectangle `pressed`, if given, marked.
     HRESULT Redraw(const Rect* pressed);
     HRESULT VPBltAndDisplayImage(const ImageComposition& image, uint32_t streamCount);

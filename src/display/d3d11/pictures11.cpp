@@ -28,8 +28,7 @@ HRESULT KivLumoDX11::PresentBackground(const Rect* /*rect*/, COLORREF color)
 
 HRESULT KivLumoDX11::ClearBackBuffer(COLORREF color)
 {
-    if (!d3d_.renderTargetView)
-        return E_UNEXPECTED;
+    RETURN_IF_FAILED(CheckSession());
     // Goes on after a failure: every buffer that is cleared is one less that holds the last picture.
     HRESULT result = S_OK;
     for (UINT buffer = 0; buffer < Device11::kBufferCount; ++buffer) {
@@ -88,20 +87,10 @@ HRESULT KivLumoDX11::Show(Composition composition)
     return BlankIfFailed(hr);
 }
 
-HRESULT KivLumoDX11::DoDecryptionBlt(RenderTarget& renderTarget, const DecryptionRequest& request)
+// Shows the image at once, and leaves `renderTarget` empty.
+HRESULT KivLumoDX11::DecryptImage(RenderTarget& /*renderTarget*/, const DecryptionRequest& request, PixelSize size,
+                                  const Scope& scope)
 {
-    const Scope scope(Fn::KivLumoDX11_DoDecryptionBlt);
-    TraceRequest(scope, Direct3D::V11, renderTarget, request);
-    TraceDimension(scope, request.windowRect);
-    renderTarget.reset();
-    return scope.Exit(lastHResult_ = DecryptAndShow(request, scope));
-}
-
-HRESULT KivLumoDX11::DecryptAndShow(const DecryptionRequest& request, const Scope& scope)
-{
-    PixelSize size;
-    RETURN_IF_FAILED(MeasureImage(request, nullptr, size));
-    scope.Note(ev::ImageInfo, Msg::DisplayImageInfo, request.sourceType, size.width, size.height);
     ComPtr<ID3D11Texture2D> decrypted;
     RETURN_IF_FAILED(d3d_.Decrypt(request, size, decrypted, OperationLog(Direct3D::V11, "DoDecryptionBlt"), &scope));
     return DoVideoProcessorBlt(request, decrypted.Get());
@@ -126,10 +115,10 @@ HRESULT KivLumoDX11::DecryptPadElement(const DecryptionRequest& request, int32_t
 {
     if (!request.button)
         return E_INVALIDARG;
-    PixelSize size;
-    RETURN_IF_FAILED(MeasureImage(request, request.button, size));
     auto& texture = element == kPadBackground ? padElements_.background : padElements_.buttons[element];
-    return d3d_.Decrypt(request, size, texture, OperationLog(Direct3D::V11, "DoDecryptionBltEx"), nullptr);
+    return DecryptMeasured(request, request.button, nullptr, [&](PixelSize size) {
+        return d3d_.Decrypt(request, size, texture, OperationLog(Direct3D::V11, "DoDecryptionBltEx"), nullptr);
+    });
 }
 
 void KivLumoDX11::ForgetPadElements()
@@ -143,34 +132,21 @@ HRESULT KivLumoDX11::DoVideoProcessorBltEx(const Rect* windowRect, KivImgButton 
 {
     if (!windowRect)
         return E_INVALIDARG;
-    if (!d3d_.renderTargetView)
-        return E_UNEXPECTED;
-
     const PadComposition::Layout layout = {PixelSize::Of(*windowRect), buttonSize, padSize, window().backgroundColor()};
     PadComposition pad;
-    RETURN_IF_FAILED(BlankIfFailed(padIntact() ? pad.Prepare(d3d_, padElements_, layout) : E_UNEXPECTED));
+    RETURN_IF_FAILED(ComposeIntactPad([&] { return pad.Prepare(d3d_, padElements_, layout); }));
     return OperationLog(Direct3D::V11, "DoVideoProcessorBltEx").Explain(Show(std::move(pad)), "DisplayVideo failed!");
 }
 
-bool KivLumoDX11::DrawClickEffect(HWND hWnd, const Rect* rect, COLORREF color, COLORREF bgColor, float scaleFactorX,
-                                  float scaleFactorY)
+HRESULT KivLumoDX11::MarkPress(HWND /*window*/, const Rect& rect, COLORREF /*color*/, COLORREF /*bgColor*/,
+                               float /*scaleFactorX*/, float /*scaleFactorY*/)
 {
-    if (!rect)
-        return true;
-    const Scope scope(Fn::KivLumoDX11_DrawClickEffect);
-    if (!IsIndependentButtonMode())
-        scope.Enter(ev::DrawClickEffectEnter, hWnd, *rect, color, bgColor, scaleFactorX, scaleFactorY);
-    const HRESULT hr = Redraw(rect);
-    scope.Exit(ev::ClickEffectPlain);
-    return FAILED(hr);
+    return Redraw(&rect);
 }
 
-bool KivLumoDX11::EraseClickEffect(const KivImageObject* /*image*/)
+HRESULT KivLumoDX11::UnmarkPress(const KivImageObject* /*image*/)
 {
-    const Scope scope(Fn::KivLumoDX11_EraseClickEffect, ev::PlainEnter);
-    const HRESULT hr = Redraw(nullptr);
-    scope.Exit(ev::EraseClickEffectExit, hr);
-    return FAILED(hr);
+    return Redraw(nullptr);
 }
 
 void KivLumoDX11::CleanupObjects()

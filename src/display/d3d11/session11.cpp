@@ -53,7 +53,8 @@ HRESULT KivLumoDX11::WalkAdapters(AdapterWalk& walk)
     return hr;
 }
 
-HRESULT KivLumoDX11::CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, const OperationLog& log)
+// Only compares sizes, so that the walk's result stands.
+void KivLumoDX11::CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, HRESULT& /*hr*/, const OperationLog& log)
 {
     const Rect& desktop = walk.place().desktop;
     const Rect& bounds = walk.windowRect();
@@ -64,7 +65,6 @@ HRESULT KivLumoDX11::CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, con
         caps.Set(KivCaps::WindowFits);
         caps.Set(KivCaps::SizeSupported);
     }
-    return S_OK;
 }
 
 HRESULT KivLumoDX11::MakeDevice(HWND hWnd, bool /*useD3dOverlay*/, const OperationLog& log)

@@ -12,8 +12,6 @@ namespace {
 
 HRESULT MakeTarget(const Device9& d3d, PixelSize size, DWORD usage, Surface9& target, const OperationLog& log)
 {
-    if (!d3d.cryptoSession)
-        return E_UNEXPECTED;
     return log.Check(d3d.device->CreateOffscreenPlainSurfaceEx(size.width, size.height, kSurfaceFormat, D3DPOOL_DEFAULT,
                                                                target.ReleaseAndGetAddressOf(), nullptr, usage),
                      "CreateOffscreenPlainSurfaceEx1", target);
@@ -125,13 +123,10 @@ HRESULT Device9::Present(uint32_t flags, const OperationLog& log) const
                      "PresentEx");
 }
 
-HRESULT Device9::DecryptImage(const DecryptionRequest& request, Surface9& decrypted, const Scope& scope) const
+HRESULT Device9::DecryptImage(const DecryptionRequest& request, PixelSize size, Surface9& decrypted,
+                              const Scope& scope) const
 {
     const OperationLog log(Direct3D::V9Ex, "DoDecryptionBlt");
-    PixelSize size;
-    RETURN_IF_FAILED(MeasureImage(request, nullptr, size));
-    scope.Note(ev::ImageInfo, Msg::DisplayImageInfo, request.sourceType, size.width, size.height);
-
     Surface9 target;
     RETURN_IF_FAILED(MakeTarget(*this, size, D3DUSAGE_RESTRICTED_CONTENT, target, log));
     uint32_t pitch = size.RowBytes();
@@ -162,11 +157,9 @@ HRESULT Device9::DecryptImage(const DecryptionRequest& request, Surface9& decryp
     return source.DecryptInto(*this, decrypted.Get(), &blocks, vector, log);
 }
 
-HRESULT Device9::DecryptButton(const DecryptionRequest& request, Surface9& decrypted) const
+HRESULT Device9::DecryptButton(const DecryptionRequest& request, PixelSize size, Surface9& decrypted) const
 {
     const OperationLog log(Direct3D::V9Ex, "DoDecryptionBltEx");
-    PixelSize size;
-    RETURN_IF_FAILED(MeasureImage(request, nullptr, size));
     Surface9 target;
     RETURN_IF_FAILED(MakeTarget(*this, size, 0, target, log));
     uint32_t pitch = size.RowBytes();

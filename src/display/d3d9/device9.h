@@ -31,12 +31,13 @@ struct Device9 {
     /// Presents, and has the colour key through which the overlay shows painted again.
     HRESULT Present(uint32_t flags, const OperationLog& log) const;
 
-    /// Decrypts the request's image into a new restricted-content surface, which `decrypted` gets as soon as the
-    /// driver has been asked, whatever it answers.
-    HRESULT DecryptImage(const DecryptionRequest& request, Surface9& decrypted, const trace::Scope& scope) const;
-    /// Decrypts the request's image into a new surface that the video processor can read. The source goes to the
-    /// driver as it is, without a block description.
-    HRESULT DecryptButton(const DecryptionRequest& request, Surface9& decrypted) const;
+    /// Decrypts the request's image, measured as `size`, into a new restricted-content surface, which `decrypted` gets
+    /// as soon as the driver has been asked, whatever it answers. There must be a crypto session.
+    HRESULT DecryptImage(const DecryptionRequest& request, PixelSize size, Surface9& decrypted,
+                         const trace::Scope& scope) const;
+    /// Decrypts the request's image, measured as `size`, into a new surface that the video processor can read. The
+    /// source goes to the driver as it is, without a block description. There must be a crypto session.
+    HRESULT DecryptButton(const DecryptionRequest& request, PixelSize size, Surface9& decrypted) const;
 
     ComPtr<IDirect3DDevice9Ex> device;
     ComPtr<IDirect3DDevice9Video> videoDevice;

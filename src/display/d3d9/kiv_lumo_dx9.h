@@ -21,22 +21,18 @@ public:
 
     HRESULT DisplayVideo(IDirect3DSurface9* surface, const Rect* imageRect, bool scaleToFit, bool drawBackground,
                          uint32_t flags) override;
-    HRESULT DoDecryptionBlt(RenderTarget& renderTarget, const DecryptionRequest& request) override;
     HRESULT DoVideoProcessorBltEx(const Rect* windowRect, KivImgButton buttonSize) override;
     HRESULT DoVideoProcessorBltEx(const Rect* windowRect, KivImgButton buttonSize, KivImgButton /*padSize*/) override
     {
         return DoVideoProcessorBltEx(windowRect, buttonSize);
     }
-    bool DrawClickEffect(HWND hWnd, const Rect* rect, COLORREF color, COLORREF bgColor, float scaleFactorX,
-                         float scaleFactorY) override;
-    bool EraseClickEffect(const KivImageObject* image) override;
 
 private:
     // The session: session9.cpp.
     HRESULT InitGfxService(KivCaps* caps, bool useD3dOverlay) override;
     HRESULT BeginWalk() override { return direct3D_ ? S_OK : E_UNEXPECTED; }
     HRESULT WalkAdapters(AdapterWalk& walk) override;
-    HRESULT CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, const OperationLog& log) override;
+    void CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, HRESULT& hr, const OperationLog& log) override;
     HRESULT CheckOverlay(PixelSize size, KivCaps& caps, const OperationLog& log);
     HRESULT MakeDevice(HWND hWnd, bool useD3dOverlay, const OperationLog& log) override;
     bool HasDevice() const override { return d3d_.device != nullptr; }
@@ -51,9 +47,16 @@ private:
 
     // The pictures: pictures9.cpp.
     HRESULT PresentBackground(const Rect* rect, COLORREF color) override;
+    bool CanShow() const override { return d3d_.device != nullptr; }
+    bool CanDecrypt() const override { return d3d_.cryptoSession != nullptr; }
+    HRESULT DecryptImage(RenderTarget& renderTarget, const DecryptionRequest& request, PixelSize size,
+                         const trace::Scope& scope) override;
     HRESULT DecryptPadElement(const DecryptionRequest& request, int32_t element) override;
     void ForgetPadElements() override;
     HRESULT ShowPad(KivImgButton buttonSize);
+    HRESULT MarkPress(HWND window, const Rect& rect, COLORREF color, COLORREF bgColor, float scaleFactorX,
+                      float scaleFactorY) override;
+    HRESULT UnmarkPress(const KivImageObject* image) override;
     /// Draws what `DisplayVideo` is to present.
     HRESULT DrawPicture(IDirect3DSurface9* surface, const Rect* imageRect, bool scaleToFit, bool drawBackground,
                         const trace::Scope& scope, const OperationLog& log);

@@ -10,8 +10,7 @@ using namespace trace;
 
 HRESULT KivLumoDX9::PresentBackground(const Rect* rect, COLORREF color)
 {
-    if (!d3d_.device)
-        return E_UNEXPECTED;
+    RETURN_IF_FAILED(CheckSession());
     Surface9 backBuffer;
     RETURN_IF_FAILED(d3d_.GetBackBuffer(backBuffer));
     RETURN_IF_FAILED(d3d_.FillColor(backBuffer.Get(), rect, OpaqueColor(color)));
@@ -23,8 +22,8 @@ HRESULT KivLumoDX9::DisplayVideo(IDirect3DSurface9* surface, const Rect* imageRe
 {
     const Scope scope(Fn::KivLumoDX9_DisplayVideo);
     TraceDisplayVideo(scope, surface, imageRect, scaleToFit, drawBackground, flags);
-    if (!d3d_.device)
-        return scope.Exit(lastHResult_ = E_UNEXPECTED);
+    if (const HRESULT hr = CheckSession(); FAILED(hr))
+        return scope.Exit(lastHResult_ = hr);
 
     const OperationLog log(Direct3D::V9Ex, "DisplayVideo");
     HRESULT hr = DrawPicture(surface, imageRect, scaleToFit, drawBackground, scope, log);
@@ -66,16 +65,14 @@ HRESULT KivLumoDX9::DrawPicture(IDirect3DSurface9* surface, const Rect* imageRec
                      "StretchRect");
 }
 
-HRESULT KivLumoDX9::DoDecryptionBlt(RenderTarget& renderTarget, const DecryptionRequest& request)
+// Shows nothing: the caller keeps the surface, even when the driver's blit failed, for `DisplayVideo`.
+HRESULT KivLumoDX9::DecryptImage(RenderTarget& renderTarget, const DecryptionRequest& request, PixelSize size,
+                                 const Scope& scope)
 {
-    const Scope scope(Fn::KivLumoDX9_DoDecryptionBlt);
-    TraceRequest(scope, Direct3D::V9Ex, renderTarget, request);
-    TraceDimension(scope, request.imageRect);
-
     Surface9 decrypted;
-    lastHResult_ = d3d_.DecryptImage(request, decrypted, scope);
+    const HRESULT hr = d3d_.DecryptImage(request, size, decrypted, scope);
     renderTarget = RenderTarget(decrypted.Detach(), {[](IDirect3DSurface9* surface) { surface->Release(); }});
-    return scope.Exit(lastHResult_);
+    return hr;
 }
 
 HRESULT KivLumoDX9::DecryptPadElement(const DecryptionRequest& request, int32_t element)
@@ -83,7 +80,8 @@ HRESULT KivLumoDX9::DecryptPadElement(const DecryptionRequest& request, int32_t 
     // This composition has no layer between the window's background and the buttons.
     if (element == kPadBackground)
         return S_OK;
-    return d3d_.DecryptButton(request, buttons_[element]);
+    return DecryptMeasured(request, nullptr, nullptr,
+                           [&](PixelSize size) { return d3d_.DecryptButton(request, size, buttons_[element]); });
 }
 
 void KivLumoDX9::ForgetPadElements()
@@ -94,12 +92,10 @@ void KivLumoDX9::ForgetPadElements()
 
 HRESULT KivLumoDX9::DoVideoProcessorBltEx(const Rect* /*windowRect*/, KivImgButton buttonSize)
 {
-    if (!d3d_.device)
-        return E_UNEXPECTED;
-    const HRESULT hr = padIntact() ? ShowPad(buttonSize) : E_UNEXPECTED;
+    const HRESULT hr = ComposeIntactPad([&] { return ShowPad(buttonSize); });
     if (FAILED(hr))
         composite_.Reset();
-    return BlankIfFailed(hr);
+    return hr;
 }
 
 HRESULT KivLumoDX9::ShowPad(KivImgButton buttonSize)
@@ -113,30 +109,21 @@ HRESULT KivLumoDX9::ShowPad(KivImgButton buttonSize)
     return log.Explain(DisplayVideo(composite_.Get(), &*client, false, false, 0), "DisplayVideo failed!");
 }
 
-bool KivLumoDX9::DrawClickEffect(HWND hWnd, const Rect* rect, COLORREF color, COLORREF bgColor, float scaleFactorX,
-                                 float scaleFactorY)
+HRESULT KivLumoDX9::MarkPress(HWND window, const Rect& rect, COLORREF color, COLORREF bgColor, float scaleFactorX,
+                              float scaleFactorY)
 {
-    const Scope scope(Fn::KivLumoDX9_DrawClickEffect);
-    if (rect)
-        scope.Enter(ev::DrawClickEffectEnter, hWnd, *rect, color, bgColor, scaleFactorX, scaleFactorY);
-    else
-        scope.EnterNull(kPointerPassedIsNull);
-    const bool drawn = rect && d3d_.device && DrawClickFrames(hWnd, *rect, color, bgColor, scaleFactorX, scaleFactorY);
-    scope.Exit(ev::ClickEffectPlain);
-    return !drawn;
+    RETURN_IF_FAILED(CheckSession());
+    return DrawClickFrames(window, rect, color, bgColor, scaleFactorX, scaleFactorY) ? S_OK : E_FAIL;
 }
 
 // Presenting paints the colour key over the frames.
-bool KivLumoDX9::EraseClickEffect(const KivImageObject* image)
+HRESULT KivLumoDX9::UnmarkPress(const KivImageObject* image)
 {
-    const Scope scope(Fn::KivLumoDX9_EraseClickEffect, ev::PlainEnter);
-    HRESULT hr = E_INVALIDARG;
     if (IsIndependentButtonMode())
-        hr = DisplayVideo(composite_.Get(), &window().attachedRect(), false, false, 0);
-    else if (image)
-        hr = DisplayVideo(image->renderTarget(), &image->destination(), image->scaled(), true, 0);
-    scope.Exit(ev::EraseClickEffectExit, hr);
-    return FAILED(hr);
+        return DisplayVideo(composite_.Get(), &window().attachedRect(), false, false, 0);
+    if (image)
+        return DisplayVideo(image->renderTarget(), &image->destination(), image->scaled(), true, 0);
+    return E_INVALIDARG;
 }
 
 } // namespace kiv

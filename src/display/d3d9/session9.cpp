@@ -52,12 +52,11 @@ HRESULT KivLumoDX9::WalkAdapters(AdapterWalk& walk)
     return S_OK;
 }
 
-HRESULT KivLumoDX9::CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, const OperationLog& log)
+void KivLumoDX9::CheckWindowSize(const AdapterWalk& walk, KivCaps& caps, HRESULT& hr, const OperationLog& log)
 {
-    const HRESULT hr = CheckOverlay(PixelSize::Of(walk.windowRect()), caps, log);
+    hr = CheckOverlay(PixelSize::Of(walk.windowRect()), caps, log);
     if (FAILED(hr))
         caps.Set(KivCaps::CallFailed);
-    return hr;
 }
 
 HRESULT KivLumoDX9::CheckOverlay(PixelSize size, KivCaps& caps, const OperationLog& log)
