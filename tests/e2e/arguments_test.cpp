@@ -214,9 +214,18 @@ TEST(Arguments, APadNeedsItsIdsFreeAndItsButtonsInsideTheWindow)
     rig.Open();
     ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
     EXPECT_EQ(rig.ShowButtonPad(kImageId - 10), KIV_E_IMAGE_ID_IN_USE) << "the strip's id";
-    EXPECT_EQ(rig.ShowButtonPad(kImageId - 1), KIV_E_IMAGE_ID_IN_USE) << "the second button's id";
-    EXPECT_EQ(rig.ShowButtonPad(kImageId - 9), KIV_E_IMAGE_ID_IN_USE) << "the last button's id";
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    // A pad that is refused part-way keeps the buttons that it made, so each starts afresh.
+    const auto showWithoutStrip = [&](uint32_t id) {
+        KivStdImageEx pad = ButtonPad(id);
+        pad.PadFrameData = nullptr;
+        return rig.Show(pad, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength - sizeof(KivDataBlock));
+    };
+    for (const auto& [id, which] : {std::pair(kImageId - 1, "the second button's id"), {kImageId - 9, "the last"}}) {
+        ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
+        EXPECT_EQ(showWithoutStrip(id), KIV_E_IMAGE_ID_IN_USE) << which;
+        EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    }
 
     KivImagePosition positions[KIV_PAD_BUTTONS];
     const auto showWithLastButtonAt = [&](uint16_t x, uint16_t y, uint32_t id) {
