@@ -297,7 +297,8 @@ KivResultType KIVCALL KIVSendRecv(uint32_t appletInstanceId, uint32_t handle, ui
  * but no image can be displayed in that session. */
 KivResultType KIVCALL KIVEstablishSession(const KivProps* props, uint32_t* pSessionHandle);
 
-/* Releases the session's images, ends its event registration and frees the machine's session. */
+/* Releases the session's images, ends its event registration and frees the machine's session. It answers
+ * KIV_S_SUCCESS for every session handle that it knows. */
 KivResultType KIVCALL KIVCloseSession(uint32_t sessionHandle);
 
 /* Call it when the window has moved, so that the library looks at its monitor again. KIV_E_FAILURE: the protected
@@ -340,7 +341,8 @@ KivResultType KIVCALL KIVCreateStdImage(uint32_t sessionHandle, const KivImagePo
 KivResultType KIVCALL KIVCreateStdImageEx(uint32_t sessionHandle, uint32_t imageType, uint32_t flags,
                                           const KivStdImageEx* image, uint32_t length);
 
-/* Gives the driver the key of the frames that follow: the first 16 bytes of `key`, which must have that many. */
+/* Gives the driver the key of the frames that follow: the first 16 bytes of `key`, which must have that many
+ * (KIV_E_INVALID_PARAMS). KIV_E_FAILURE: the driver refused the key. */
 KivResultType KIVCALL KIVSetStreamKey(uint32_t sessionHandle, uint16_t keyLength, const uint8_t* key);
 
 /* Shows a frame that was encrypted elsewhere, in place of any image with that id. `position` is optional and works
@@ -352,12 +354,19 @@ KivResultType KIVCALL KIVSetStreamKey(uint32_t sessionHandle, uint16_t keyLength
  *     8  32-bit width and height
  *     9  the 16-byte initialisation vector
  *
- * Only the first ten elements take clicks. On Direct3D 9Ex the frame appears with the next KIVRepaintImage. */
+ * Only the first ten elements take clicks. On Direct3D 9Ex the frame appears with the next KIVRepaintImage.
+ *
+ * KIV_E_INVALID_MSGUNIT_HEADER: the first two bytes are wrong. KIV_E_INSUFFICIENT_BUFFER_SIZE: the header is cut
+ * short, or its length runs past `bufferSize`. KIV_E_INVALID_TLV_TYPE: an unknown field; KIV_E_INVALID_TLV_LENGTH: a
+ * field whose value has the wrong length, or pixels too few for the size. KIV_E_FRAME_TLV_NOT_FOUND: no pixels;
+ * KIV_E_EXPECTED_TLVS: no size, a size out of range, or no vector. KIV_E_IMAGE_WINDOW_BOUNDS: the frame does not fit
+ * the client area. KIV_E_CANNOT_DISPLAY_IMAGE: the driver cannot show it. */
 KivResultType KIVCALL KIVSubmitFrame(uint32_t sessionHandle, uint32_t imageId, const KivImagePosition* position,
                                      uint32_t bufferSize, const uint8_t* buffer);
 
 /* Presents an image, or KIV_ALL_IMAGES, again; call it on WM_PAINT. With no image at all it paints the background
- * and answers KIV_E_INVALID_IMAGE_ID. */
+ * and answers KIV_E_INVALID_IMAGE_ID. KIV_E_WINAPI_FAILURE: the window's client area cannot be read.
+ * KIV_E_CANNOT_DISPLAY_IMAGE: the driver could not present an image; with KIV_ALL_IMAGES the others are still shown. */
 KivResultType KIVCALL KIVRepaintImage(uint32_t sessionHandle, uint32_t imageId);
 
 /* Removes an image, or KIV_ALL_IMAGES, from the window. While the last image shown came from the applet (not from
@@ -368,7 +377,11 @@ KivResultType KIVCALL KIVReleaseImage(uint32_t sessionHandle, uint32_t imageId);
 /* KIVReleaseImage with a choice of how the background is refreshed; KIVReleaseImage uses KIV_REFRESH_DIRECT3D. */
 KivResultType KIVCALL KIVReleaseImageEx(uint32_t sessionHandle, uint32_t imageId, uint32_t refreshBkType);
 
-/* ---- Input ---- */
+/* ---- Input ----
+ *
+ * For an image id that names no image, each function below answers KIV_E_INVALID_IMAGE_ID. The mouse, submit and
+ * clear functions answer KIV_E_INVALID_IMAGE for an image that takes no more input, once its answer was fetched.
+ */
 
 /* Forward every press and release of the mouse button. The answer is KIV_E_VALID_MOUSE_INPUT when a press hit an
  * element or a release completed a click, and the harmless KIV_E_INVALID_MOUSE_INPUT otherwise.
@@ -382,9 +395,9 @@ KivResultType KIVCALL KIVMouseUp(uint32_t sessionHandle, uint32_t imageId, const
  * last cleared. Independent buttons are no elements, and never give that answer. */
 KivResultType KIVCALL KIVMouseUpEx(uint32_t sessionHandle, uint32_t imageId, const KivImagePosition* point);
 
-/* Sends the recorded clicks to the applet, or for a CAPTCHA the `length` characters (at most 127) of `text`, which
- * other images ignore. The clicks are forgotten on success and kept on failure. A frame gives
- * KIV_E_INVALID_KIVSTDIMAGE_TYPE. */
+/* Sends the recorded clicks to the applet, or for a CAPTCHA the `length` characters (at most 127,
+ * KIV_E_CAPTCHA_INPUT_LENGTH_MAX) of `text`, which other images ignore. The clicks are forgotten on success and kept on
+ * failure. A frame gives KIV_E_INVALID_KIVSTDIMAGE_TYPE. */
 KivResultType KIVCALL KIVSubmitInput(uint32_t sessionHandle, uint32_t imageId, uint16_t length, const wchar_t* text);
 
 /* Sends the recorded clicks and fetches the applet's answer; *responseSize gives the capacity and receives the
@@ -394,7 +407,8 @@ KivResultType KIVCALL KIVSubmitInput(uint32_t sessionHandle, uint32_t imageId, u
 KivResultType KIVCALL KIVSubmitInputAndGetResponse(uint32_t sessionHandle, uint32_t imageId, uint32_t* responseSize,
                                                    uint8_t* response);
 
-/* Forgets the recorded clicks of an image, or of KIV_ALL_IMAGES. */
+/* Forgets the recorded clicks of an image, or of KIV_ALL_IMAGES. With KIV_ALL_IMAGES it goes on past an image that
+ * takes no input, and answers with the last such refusal. */
 KivResultType KIVCALL KIVClearInput(uint32_t sessionHandle, uint32_t imageId);
 
 /* Works on the indices of the elements clicked so far, which outlast KIVSubmitInput and KIVClearInput. In this
