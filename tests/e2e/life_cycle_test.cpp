@@ -460,6 +460,9 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
         {refuse,
          [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 4, bytes, &size, bytes, 1); },
          {"KIVSendRecv:0xD:0x0:0x0:0x0:38\n"}},
+        {[] { driver::FailCall("SetStreamKey", E_OUTOFMEMORY, 1); },
+         [&] { rig.kiv.KIVSetStreamKey(rig.session, kFrameKey.size(), kFrameKey.data()); },
+         {"KIVSetStreamKey:0x0:0x0:0x0:0x7013:1\n"}},
         {[&] {
              rig.kiv.KIVSetStreamKey(rig.session, kFrameKey.size(), kFrameKey.data());
              driver::FailCall("VideoProcessorBlt", E_OUTOFMEMORY, 1);
