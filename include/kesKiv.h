@@ -327,14 +327,19 @@ KivResultType KIVCALL KIVRegisterEvents(uint32_t sessionHandle, const KivEvents*
  *
  * Warning: with a position the image keeps its size and is centred, whatever the position says.
  *
+ * KIV_E_INVALID_PARAMS: `length` does not match the logo. KIV_E_INVALID_IMAGE_ID: an id outside KIV_FIRST_IMAGE_ID
+ * to KIV_LAST_IMAGE_ID. KIV_E_INVALID_KIVSTDIMAGE_TYPE: another type of image.
  * KIV_E_INVALID_INPUT: the logo, borders and buttons (three by four for a PIN pad) do not fit the image.
- * KIV_E_IMAGE_WINDOW_BOUNDS: the image does not fit the client area. KIV_E_IMAGE_ID_IN_USE: release it first. */
+ * KIV_E_IMAGE_WINDOW_BOUNDS: the image does not fit the client area. KIV_E_IMAGE_ID_IN_USE: release it first.
+ * KIV_E_CANNOT_DISPLAY_IMAGE: the driver cannot show it. A failed exchange with the applet gives its status, such as
+ * KIV_E_INVALID_APP_INPUT when the applet refuses the description. */
 KivResultType KIVCALL KIVCreateStdImage(uint32_t sessionHandle, const KivImagePosition* position, KivStdImage* image,
                                         uint32_t length, uint32_t reserved1, uint32_t reserved2);
 
 /* The same for an extended description; `imageType` is KIV_IMAGE_PINPAD or KIV_IMAGE_CUSTOM. `length` is
  * sizeof(KivStdImageEx) plus the size of each block that is present (40, 40, 8, 16 and 8 bytes), without the bytes
- * that the data blocks point to. An unknown session handle gives KIV_E_INVALID_APP_INPUT.
+ * that the data blocks point to. An unknown session handle gives KIV_E_INVALID_APP_INPUT. The other statuses are
+ * those of KIVCreateStdImage; the ids of a pad's buttons and strip must be free (KIV_E_IMAGE_ID_IN_USE).
  * A pad that fails part-way keeps the ids of the buttons made so far; release them with KIV_ALL_IMAGES.
  *
  * Warning: when the applet answers with an empty image the result is KIV_S_SUCCESS, and nothing is shown. */

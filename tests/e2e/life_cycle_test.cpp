@@ -414,6 +414,7 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
         std::function<void()> call;
         std::vector<std::string> exitLines;
     } cases[] = {
+        // Initialising shows the host interface's status on the applet step's line, and none on its own.
         {[&] { rig.applet->FailNext(Entry::CreateSession, 0x77); },
          [&] { rig.kiv.KIVInit(0, kAppletName, &zero); },
          {"KIVInit:0x0:0x77:0x0:0x0:11\n", "KIVInit:0x0:0x0:0x0:0x0:11\n"}},
