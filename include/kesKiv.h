@@ -9,7 +9,8 @@
  * Any thread may call any function: one lock serialises the calls. No function keeps a pointer that it is given,
  * other than the callback and context of KIVRegisterEvents. Beyond the statuses that each comment names, a
  * function may answer KIV_E_MEMORY; one that takes a session handle answers KIV_E_INVALID_SESSION_HANDLE for an
- * unknown handle; and a null pointer that is not called optional gives KIV_E_INVALID_PARAMS.
+ * unknown handle, and KIV_E_INVALID_SESSION when that session is no longer established; and a null pointer that is
+ * not called optional gives KIV_E_INVALID_PARAMS.
  *
  * Calls do not nest. Direct3D may send the window a message in the middle of one; a call that the window procedure
  * makes then does nothing and fails (KIV_E_FAILURE), unless it is one that works at any time.
@@ -245,8 +246,14 @@ KivResultType KIVCALL KIVGetCapabilities(uint32_t commsConfig, const char* apple
  * that session of another process instead, and `appletId` is not used.
  *
  * KIV_E_CREATED_NON_SHARED_SESSION is a success. KIV_E_UNAVAILABLE and KIV_E_NO_DISPLAY_CONNECTED_TO_VGPU say that
- * the graphics adapter is missing or drives no monitor, KIV_E_INTERNAL_SERVICE_ERROR that the host interface is
- * missing, not trusted or failing, KIV_E_INVALID_APP_NAME that the name is null or there is no such applet. */
+ * the graphics adapter is missing or drives no monitor, and KIV_E_WINAPI_FAILURE that a call of Windows failed while
+ * the library looked for them. KIV_E_INTERNAL_SERVICE_ERROR says that the host interface is missing, not trusted or
+ * failing, KIV_E_REGISTRY_READ_ERROR that its folder cannot be read from the registry, and
+ * KIV_E_INTERNAL_SVC_API_UNAVAILABLE that it lacks a function. KIV_E_INVALID_APP_NAME: the name is null or there is
+ * no such applet. KIV_E_SHARED_SESSION_NOT_SUPPORTED: the applet refused a shared session and `commsConfig` has no
+ * KIV_COMMSSESSION_SHARED_FAIL_FIX; KIV_E_MAX_APP_SESSIONS_REACHED: it takes no more sessions.
+ * Attaching: KIV_E_FAILURE when this process holds that session already, KIV_E_INVALID_APP_INSTANCE_ID when there is
+ * no such session, and KIV_E_INIT_FAILED when the host interface refuses to attach. */
 KivResultType KIVCALL KIVInit(uint32_t commsConfig, const char* appletId, uint32_t* pAppletInstanceId);
 
 /* KIVInit with KIV_INIT_ flags, which count only for the call that initialises the library.
@@ -255,6 +262,8 @@ KivResultType KIVCALL KIVInitEx(uint32_t commsConfig, const char* appletId, uint
                                 uint32_t flags);
 
 /* Closes one applet session, or all of them when the id is 0. The library is de-initialised with the last one.
+ * KIV_E_INVALID_APP_INSTANCE_ID: no such session; KIV_E_ALREADY_DEINITIALIZED: the id is 0 and the library is not
+ * initialised.
  *
  * Warning: call KIVCloseSession first. A secure display session that this call has to close keeps the machine's
  * one session taken until the process unloads the library or ends. */
@@ -262,7 +271,10 @@ KivResultType KIVCALL KIVDeInit(uint32_t appletInstanceId);
 
 /* Exchanges one message of the application's own with the applet, under the host-interface command `commandId`.
  * `in` is null exactly when `inSize` is 0. `out` and `outSize` are optional together; *outSize gives the capacity,
- * which is not 0, and receives the answer's length. An answer longer than the capacity is not copied. */
+ * which is not 0, and receives the answer's length. An answer longer than the capacity is not copied.
+ * KIV_E_INVALID_APP_INSTANCE_ID: no such applet session. KIV_E_INSUFFICIENT_BUFFER_SIZE: the applet answered nothing,
+ * or the host interface found no room; *outSize is then left as it was. A failed exchange gives the status of its
+ * failure, KIV_E_INTERNAL_SERVICE_ERROR when there is none more precise. */
 KivResultType KIVCALL KIVSendRecv(uint32_t appletInstanceId, uint32_t handle, uint16_t dataType, uint32_t inSize,
                                   const uint8_t* in, uint32_t* outSize, uint8_t* out, uint32_t commandId);
 
@@ -272,6 +284,12 @@ KivResultType KIVCALL KIVSendRecv(uint32_t appletInstanceId, uint32_t handle, ui
  * it the answer is KIV_E_MAX_KIV_SESSIONS_REACHED. The window must lie within the work area of a monitor of the
  * protected adapter, and should keep its size.
  *
+ * KIV_E_INVALID_WINDOW_HANDLE: there is no such window; KIV_E_INVALID_APP_INSTANCE_ID: no such applet session.
+ * The window's verdict: KIV_E_UNAVAILABLE and KIV_E_NO_DISPLAY_CONNECTED_TO_VGPU as for KIVInit,
+ * KIV_E_WINDOW_NOT_IN_VGPU_DISPLAY when the window is not within the work area of such a monitor,
+ * KIV_E_CANNOT_DISPLAY_IMAGE when it is too large for the protected path, KIV_E_WINAPI_FAILURE when a call of Windows
+ * failed on the way. KIV_E_INTERNAL_SERVICE_ERROR: the applet or the driver refused the session.
+ *
  * The count is kept in the library's image, so it binds the processes that load the same file. One that crashes or
  * is killed with a session open leaves it taken until all of them have unloaded the library.
  *
@@ -279,16 +297,20 @@ KivResultType KIVCALL KIVSendRecv(uint32_t appletInstanceId, uint32_t handle, ui
  * but no image can be displayed in that session. */
 KivResultType KIVCALL KIVEstablishSession(const KivProps* props, uint32_t* pSessionHandle);
 
-/* Releases the session's images, ends its event registration and frees the machine's session. */
+/* Releases the session's images, ends its event registration and frees the machine's session. It answers
+ * KIV_S_SUCCESS for every session handle that it knows. */
 KivResultType KIVCALL KIVCloseSession(uint32_t sessionHandle);
 
-/* Call it when the window has moved, so that the library looks at its monitor again. */
+/* Call it when the window has moved, so that the library looks at its monitor again. KIV_E_FAILURE: the protected
+ * display path cannot show the window where it is now. */
 KivResultType KIVCALL KIVWindowMove(uint32_t sessionHandle);
 
-/* Registers `callback`, or unregisters when it is null. Once an image is shown, a thread of the library asks the
- * driver every 750 ms whether the session is still protected; on a loss or a failed query it calls back once and
- * ends. Unregister before registering again (KIV_E_UNREGISTER_CALLBACK_FIRST). Both events are always reported,
- * whatever *events holds. The thread keeps the library loaded: FreeLibrary does not end a registration.
+/* Registers `callback`, or unregisters when it is null. Once an image or a frame is shown, or a stream key is set,
+ * a thread of the library asks the driver every 750 ms whether the session is still protected; on a loss or a failed
+ * query it calls back once and ends. Unregister before registering again (KIV_E_UNREGISTER_CALLBACK_FIRST);
+ * unregistering with nothing registered gives KIV_E_NO_EVENTS_REGISTERED, and a thread that cannot be started
+ * KIV_E_REGISTER_EVENT_FAIL. Both events are always reported, whatever *events holds. The thread keeps the library
+ * loaded: FreeLibrary does not end a registration.
  *
  * The callback may call any function of the library. Warning: a callback that spends 1000 ms in the application's
  * own code after another thread has unregistered or closed the session is terminated with its thread. So post a
@@ -305,21 +327,27 @@ KivResultType KIVCALL KIVRegisterEvents(uint32_t sessionHandle, const KivEvents*
  *
  * Warning: with a position the image keeps its size and is centred, whatever the position says.
  *
+ * KIV_E_INVALID_PARAMS: `length` does not match the logo. KIV_E_INVALID_IMAGE_ID: an id outside KIV_FIRST_IMAGE_ID
+ * to KIV_LAST_IMAGE_ID. KIV_E_INVALID_KIVSTDIMAGE_TYPE: another type of image.
  * KIV_E_INVALID_INPUT: the logo, borders and buttons (three by four for a PIN pad) do not fit the image.
- * KIV_E_IMAGE_WINDOW_BOUNDS: the image does not fit the client area. KIV_E_IMAGE_ID_IN_USE: release it first. */
+ * KIV_E_IMAGE_WINDOW_BOUNDS: the image does not fit the client area. KIV_E_IMAGE_ID_IN_USE: release it first.
+ * KIV_E_CANNOT_DISPLAY_IMAGE: the driver cannot show it. A failed exchange with the applet gives its status, such as
+ * KIV_E_INVALID_APP_INPUT when the applet refuses the description. */
 KivResultType KIVCALL KIVCreateStdImage(uint32_t sessionHandle, const KivImagePosition* position, KivStdImage* image,
                                         uint32_t length, uint32_t reserved1, uint32_t reserved2);
 
 /* The same for an extended description; `imageType` is KIV_IMAGE_PINPAD or KIV_IMAGE_CUSTOM. `length` is
  * sizeof(KivStdImageEx) plus the size of each block that is present (40, 40, 8, 16 and 8 bytes), without the bytes
- * that the data blocks point to. An unknown session handle gives KIV_E_INVALID_APP_INPUT.
+ * that the data blocks point to. An unknown session handle gives KIV_E_INVALID_APP_INPUT. The other statuses are
+ * those of KIVCreateStdImage; the ids of a pad's buttons and strip must be free (KIV_E_IMAGE_ID_IN_USE).
  * A pad that fails part-way keeps the ids of the buttons made so far; release them with KIV_ALL_IMAGES.
  *
  * Warning: when the applet answers with an empty image the result is KIV_S_SUCCESS, and nothing is shown. */
 KivResultType KIVCALL KIVCreateStdImageEx(uint32_t sessionHandle, uint32_t imageType, uint32_t flags,
                                           const KivStdImageEx* image, uint32_t length);
 
-/* Gives the driver the key of the frames that follow: the first 16 bytes of `key`, which must have that many. */
+/* Gives the driver the key of the frames that follow: the first 16 bytes of `key`, which must have that many
+ * (KIV_E_INVALID_PARAMS). KIV_E_FAILURE: the driver refused the key. */
 KivResultType KIVCALL KIVSetStreamKey(uint32_t sessionHandle, uint16_t keyLength, const uint8_t* key);
 
 /* Shows a frame that was encrypted elsewhere, in place of any image with that id. `position` is optional and works
@@ -331,21 +359,34 @@ KivResultType KIVCALL KIVSetStreamKey(uint32_t sessionHandle, uint16_t keyLength
  *     8  32-bit width and height
  *     9  the 16-byte initialisation vector
  *
- * Only the first ten elements take clicks. On Direct3D 9Ex the frame appears with the next KIVRepaintImage. */
+ * Only the first ten elements take clicks. On Direct3D 9Ex the frame appears with the next KIVRepaintImage.
+ *
+ * KIV_E_INVALID_MSGUNIT_HEADER: the first two bytes are wrong. KIV_E_INSUFFICIENT_BUFFER_SIZE: the header is cut
+ * short, or its length runs past `bufferSize`. KIV_E_INVALID_TLV_TYPE: an unknown field; KIV_E_INVALID_TLV_LENGTH: a
+ * field whose value has the wrong length, or pixels too few for the size. KIV_E_FRAME_TLV_NOT_FOUND: no pixels;
+ * KIV_E_EXPECTED_TLVS: no size, a size out of range, or no vector. KIV_E_IMAGE_WINDOW_BOUNDS: the frame does not fit
+ * the client area. KIV_E_CANNOT_DISPLAY_IMAGE: the driver cannot show it. */
 KivResultType KIVCALL KIVSubmitFrame(uint32_t sessionHandle, uint32_t imageId, const KivImagePosition* position,
                                      uint32_t bufferSize, const uint8_t* buffer);
 
 /* Presents an image, or KIV_ALL_IMAGES, again; call it on WM_PAINT. With no image at all it paints the background
- * and answers KIV_E_INVALID_IMAGE_ID. */
+ * and answers KIV_E_INVALID_IMAGE_ID. KIV_E_WINAPI_FAILURE: the window's client area cannot be read.
+ * KIV_E_CANNOT_DISPLAY_IMAGE: the driver could not present an image; with KIV_ALL_IMAGES the others are still shown. */
 KivResultType KIVCALL KIVRepaintImage(uint32_t sessionHandle, uint32_t imageId);
 
-/* Removes an image, or KIV_ALL_IMAGES, from the window and cancels it on the applet. */
+/* Removes an image, or KIV_ALL_IMAGES, from the window. While the last image shown came from the applet (not from
+ * KIVSubmitFrame), it is cancelled on the applet too. A single image goes whatever the applet answers, and a failed
+ * cancel gives the status of that exchange. KIV_E_INVALID_IMAGE_ID: no such image. */
 KivResultType KIVCALL KIVReleaseImage(uint32_t sessionHandle, uint32_t imageId);
 
 /* KIVReleaseImage with a choice of how the background is refreshed; KIVReleaseImage uses KIV_REFRESH_DIRECT3D. */
 KivResultType KIVCALL KIVReleaseImageEx(uint32_t sessionHandle, uint32_t imageId, uint32_t refreshBkType);
 
-/* ---- Input ---- */
+/* ---- Input ----
+ *
+ * For an image id that names no image, each function below answers KIV_E_INVALID_IMAGE_ID. The mouse, submit and
+ * clear functions answer KIV_E_INVALID_IMAGE for an image that takes no more input, once its answer was fetched.
+ */
 
 /* Forward every press and release of the mouse button. The answer is KIV_E_VALID_MOUSE_INPUT when a press hit an
  * element or a release completed a click, and the harmless KIV_E_INVALID_MOUSE_INPUT otherwise.
@@ -359,9 +400,9 @@ KivResultType KIVCALL KIVMouseUp(uint32_t sessionHandle, uint32_t imageId, const
  * last cleared. Independent buttons are no elements, and never give that answer. */
 KivResultType KIVCALL KIVMouseUpEx(uint32_t sessionHandle, uint32_t imageId, const KivImagePosition* point);
 
-/* Sends the recorded clicks to the applet, or for a CAPTCHA the `length` characters (at most 127) of `text`, which
- * other images ignore. The clicks are forgotten on success and kept on failure. A frame gives
- * KIV_E_INVALID_KIVSTDIMAGE_TYPE. */
+/* Sends the recorded clicks to the applet, or for a CAPTCHA the `length` characters (at most 127,
+ * KIV_E_CAPTCHA_INPUT_LENGTH_MAX) of `text`, which other images ignore. The clicks are forgotten on success and kept on
+ * failure. A frame gives KIV_E_INVALID_KIVSTDIMAGE_TYPE. */
 KivResultType KIVCALL KIVSubmitInput(uint32_t sessionHandle, uint32_t imageId, uint16_t length, const wchar_t* text);
 
 /* Sends the recorded clicks and fetches the applet's answer; *responseSize gives the capacity and receives the
@@ -371,7 +412,8 @@ KivResultType KIVCALL KIVSubmitInput(uint32_t sessionHandle, uint32_t imageId, u
 KivResultType KIVCALL KIVSubmitInputAndGetResponse(uint32_t sessionHandle, uint32_t imageId, uint32_t* responseSize,
                                                    uint8_t* response);
 
-/* Forgets the recorded clicks of an image, or of KIV_ALL_IMAGES. */
+/* Forgets the recorded clicks of an image, or of KIV_ALL_IMAGES. With KIV_ALL_IMAGES it goes on past an image that
+ * takes no input, and answers with the last such refusal. */
 KivResultType KIVCALL KIVClearInput(uint32_t sessionHandle, uint32_t imageId);
 
 /* Works on the indices of the elements clicked so far, which outlast KIVSubmitInput and KIVClearInput. In this

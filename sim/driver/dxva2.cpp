@@ -292,9 +292,14 @@ private:
     {
         RequireMakersDecoder(decoder);
         Required(description);
-        DXVA2_ConfigPictureDecode configuration{};
-        configuration.guidConfigBitstreamEncryption = kVelorDecoderKeyExchangeGuid;
-        return GiveList(call, {configuration}, count, out);
+        // Windows' record is 100 bytes, four fewer than the toolchain's; its leading GUID is all that we fill.
+        struct Configuration {
+            GUID guidConfigBitstreamEncryption;
+            uint8_t rest[84];
+        };
+        static_assert(sizeof(Configuration) == 100);
+        return GiveList(call, {Configuration{kVelorDecoderKeyExchangeGuid, {}}}, count,
+                        reinterpret_cast<Configuration**>(out));
     }
 
     HRESULT CreateVideoDecoder(const GUID& decoder, const DXVA2_VideoDesc* description,

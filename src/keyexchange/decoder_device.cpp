@@ -76,8 +76,10 @@ HRESULT LumoDecoderDevice::MakeDecoder(IDirect3DDevice9* device)
 
     const DXVA2_VideoDesc description{};
     UINT count = 0;
-    UniqueTaskMemory<DXVA2_ConfigPictureDecode> configurations;
-    hr = service_->GetDecoderConfigurations(kVelorDecoderGuid, &description, nullptr, &count, configurations.Put());
+    // The toolchain's record has the wrong size, so the list is taken with the platform's.
+    UniqueTaskMemory<Dxva2ConfigPictureDecode> configurations;
+    hr = service_->GetDecoderConfigurations(kVelorDecoderGuid, &description, nullptr, &count,
+                                            reinterpret_cast<DXVA2_ConfigPictureDecode**>(configurations.Put()));
     hr = RequireEntries(hr, count, configurations.Get());
     if (FAILED(hr))
         return hr;
@@ -88,7 +90,8 @@ HRESULT LumoDecoderDevice::MakeDecoder(IDirect3DDevice9* device)
                   surface_);
     if (FAILED(hr))
         return hr;
-    return Delivered(service_->CreateVideoDecoder(kVelorDecoderGuid, &description, configurations.Get(),
+    return Delivered(service_->CreateVideoDecoder(kVelorDecoderGuid, &description,
+                                                  reinterpret_cast<DXVA2_ConfigPictureDecode*>(configurations.Get()),
                                                   surface_.GetAddressOf(), 1, decoder_.GetAddressOf()),
                      decoder_);
 }

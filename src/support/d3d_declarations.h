@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <cstddef>
 #include <d3d11_1.h>
 #include <d3d9.h>
 #include <dxgi1_2.h>
@@ -27,6 +28,33 @@ using D3DAUTHENTICATEDCHANNEL_QUERYDEVICEHANDLE_OUTPUT = D3D11_AUTHENTICATED_QUE
 
 static_assert(sizeof(D3DCONTENTPROTECTIONCAPS) == 36 && sizeof(D3DADAPTER_IDENTIFIER9) == 1100);
 static_assert(sizeof(D3DDISPLAYMODEEX) == 24 && sizeof(D3DOVERLAYCAPS) == 12 && sizeof(DXGI_SWAP_CHAIN_DESC) == 60);
+
+// A decoder configuration as Windows lays it out: the toolchain makes ConfigMinRenderTargetBuffCount a UINT, which
+// gives 104 bytes, where the platform's USHORT gives 100. The lists that a decoder service hands out have this stride.
+struct Dxva2ConfigPictureDecode {
+    GUID guidConfigBitstreamEncryption;
+    GUID guidConfigMBcontrolEncryption;
+    GUID guidConfigResidDiffEncryption;
+    UINT ConfigBitstreamRaw;
+    UINT ConfigMBcontrolRasterOrder;
+    UINT ConfigResidDiffHost;
+    UINT ConfigSpatialResid8;
+    UINT ConfigResid8Subtraction;
+    UINT ConfigSpatialHost8or9Clipping;
+    UINT ConfigSpatialResidInterleaved;
+    UINT ConfigIntraResidUnsigned;
+    UINT ConfigResidDiffAccelerator;
+    UINT ConfigHostInverseScan;
+    UINT ConfigSpecificIDCT;
+    UINT Config4GroupedCoefs;
+    USHORT ConfigMinRenderTargetBuffCount;
+    USHORT ConfigDecoderSpecific;
+};
+static_assert(sizeof(Dxva2ConfigPictureDecode) == 100);
+static_assert(offsetof(Dxva2ConfigPictureDecode, ConfigBitstreamRaw) == 48);
+static_assert(offsetof(Dxva2ConfigPictureDecode, Config4GroupedCoefs) == 92);
+static_assert(offsetof(Dxva2ConfigPictureDecode, ConfigMinRenderTargetBuffCount) == 96);
+static_assert(offsetof(Dxva2ConfigPictureDecode, ConfigDecoderSpecific) == 98);
 
 // clang-format off
 inline constexpr GUID D3D11_DECODER_PROFILE_MPEG2_VLD =

@@ -155,10 +155,13 @@ TEST(Arguments, AStandardDescriptionIsCheckedInOrder)
         {"a wrong length before a wrong type", 33, 51, [](I& i) { i.KivImageType = 9; }},
         {"a logo whose size wraps to 23 bytes", 33, 73, [](I& i) { i.LogoWidth = 34179, i.LogoHeight = 41887; }},
         {"too long before a wrong id", 27, 65003, [](I& i) { i.LogoWidth = 21651, i.LogoHeight = 1, i.AppParam = 0; }},
+        {"a length that no logo gives, before the limit", 33, 65001,
+         [](I& i) { i.LogoWidth = 50, i.LogoHeight = 433; }},
         {"the longest", kPasses, 65000,
          [](I& i) { i.LogoWidth = 50, i.LogoHeight = 433, i.ImageWidth = i.ImageHeight = 600; }},
         {"a low id before a wrong type", 18, 50, [](I& i) { i.AppParam = 0x80000000, i.KivImageType = 4; }},
         {"the id of all images", 18, 50, [](I& i) { i.AppParam = 0xFFFFFFFF; }},
+        {"the first id", kPasses, 50, [](I& i) { i.AppParam = 0x80000001; }},
         {"the last id", kPasses, 50, [](I& i) { i.AppParam = 0xFFFFFFFE; }},
         {"a custom image", 9, 50, [](I& i) { i.KivImageType = 4, i.ImageWidth = 0; }},
         {"a pad that just fits", kPasses, 56,
@@ -205,6 +208,8 @@ TEST(Arguments, AnExtendedDescriptionIsCheckedInOrder)
         {"a frame border that wraps", 13, 116, [](I& i) { i.FrameBorderWidth = 0x80000000; }},
         {"a button border that wraps", 13, 116, [](I& i) { i.ButtonBorderWidth = 0x80000000; }},
         {"a button width that is no multiple of 4", 13, 116, [](I& i) { i.ButtonWidth = 30; }},
+        {"any button width without positions", kPasses, 76,
+         [](I& i) { i.ButtonWidth = 30, i.ButtonPositions = nullptr; }},
     };
     for (const auto& test : cases) {
         const GuardedBytes image = Guard(ButtonPad(), test);
@@ -221,6 +226,17 @@ TEST(Arguments, APadNeedsItsIdsFreeAndItsButtonsInsideTheWindow)
     ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
     EXPECT_EQ(rig.ShowButtonPad(kImageId - 10), KIV_E_IMAGE_ID_IN_USE) << "the strip's id";
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    // A pad that is refused part-way keeps the buttons that it made, so each starts afresh.
+    const auto showWithoutStrip = [&](uint32_t id) {
+        KivStdImageEx pad = ButtonPad(id);
+        pad.PadFrameData = nullptr;
+        return rig.Show(pad, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength - sizeof(KivDataBlock));
+    };
+    for (const auto& [id, which] : {std::pair(kImageId - 1, "the second button's id"), {kImageId - 9, "the last"}}) {
+        ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
+        EXPECT_EQ(showWithoutStrip(id), KIV_E_IMAGE_ID_IN_USE) << which;
+        EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    }
 
     KivImagePosition positions[KIV_PAD_BUTTONS];
     const auto showWithLastButtonAt = [&](uint16_t x, uint16_t y, uint32_t id) {
@@ -263,6 +279,76 @@ TEST(Arguments, StatusTextsAreCutToFitAndOtherValuesShareOne)
     }
     EXPECT_EQ(kiv.KIVStatusToString(GuardedBytes(0).As<wchar_t>(), 0, 0), 33);
     EXPECT_EQ(kiv.KIVStatusToString(nullptr, 64, 0), 33);
+}
+
+// The texts are part of the interface: applications show them and match them, misspellings and all.
+TEST(Arguments, EveryStatusHasItsOwnText)
+{
+    const LibraryModule kiv;
+    static const wchar_t* const texts[] = {
+        L"Success",
+        L"Error",
+        L"Invalid message unit header",
+        L"Failed to find expected TLVs",
+        L"Invalid Session Handle",
+        L"Valid mouse input",
+        L"Invalid mouse input",
+        L"Applet function not implemented",
+        L"Max allowed applet sessions reached",
+        L"Invalid standard Kiv image type",
+        L"Invalid applet name",
+        L"An internal service call failed",
+        L"Out of memory",
+        L"Invalid param value to API",
+        L"Insufficient buffer size",
+        L"Invalid TLV type",
+        L"Kiv Image Id is in use",
+        L"Kiv Image cannot be displayed with current config",
+        L"Kiv Image Id is invalid",
+        L"Failed during initialization",
+        L"Already Initialized with applet",
+        L"Unregister current callback first",
+        L"Kiv Image is invalid",
+        L"Invalid applet instance id",
+        L"Applet session closed abruptly",
+        L"Non-shared session created",
+        L"Shared sessions not supported",
+        L"Logo image size too big",
+        L"Captcha input length too long",
+        L"Kiv image does not fit in window",
+        L"Failed to register events",
+        L"Valid unique mouse input",
+        L"Applet session no longer alive",
+        L"Invalid parameters to API",
+        L"API is not supported",
+        L"Kiv is unavailable with current config",
+        L"Session status query failed",
+        L"No events are registered",
+        L"Invalid input to applet",
+        L"Valid clicks exceed max limit",
+        L"KIV session has become invalid",
+        L"Max allowed KIV sessions reached",
+        L"Kiv image spanning displays",
+        L"No Window exists for the handle",
+        L"No display is connected to vgpu",
+        L"Kiv window is not in vgpu display",
+        L"Kiv window not owned by this process",
+        L"Invalid length TLV was encountered",
+        L"A frame TLV is missing",
+        L"A windows API call failed",
+        L"Failed to read registry",
+        L"An internal service API is unavailble",
+        L"Already deinitialized",
+        L"Element IDs comparison mismatch",
+        L"Unsupported feature",
+        L"Invalid status",
+    };
+    static_assert(std::size(texts) == 56);
+    for (int32_t status = 0; status < 56; ++status) {
+        wchar_t buffer[64] = {};
+        EXPECT_EQ(kiv.KIVStatusToString(buffer, 64, status), status);
+        EXPECT_STREQ(buffer, texts[status]) << status;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-"""Checks the file kesKiv.dll: its kind, protections, version, shared section, exports and imports."""
+"""Checks the file kesKiv.dll: its kind, protections, version, sections, checksum, exports and imports."""
 import pathlib
 import re
 import struct
@@ -10,6 +10,8 @@ ROOT = HERE.parent.parent
 
 I386, DYNAMIC_BASE, NX_COMPATIBLE = 0x14C, 0x40, 0x100
 SHARED_READ_WRITE = 0x10000000 | 0x40000000 | 0x80000000
+WRITABLE = 0x80000000
+WINDOWS_GUI = 2
 FIXED_FILE_INFO = struct.pack("<II", 0xFEEF04BD, 0x10000)
 
 
@@ -18,6 +20,15 @@ def sections(image, header):
     for index in range(count):
         name, size, flags = struct.unpack_from("<8sI24xI", image, header + 24 + optional_size + 40 * index)
         yield name.rstrip(b"\0").decode(), (size, flags)
+
+
+def checksum(image, field):
+    """Computed afresh here, so that a wrong one in the file shows."""
+    padded = image + b"\0" * (len(image) % 2)
+    total = sum(struct.unpack(f"<{len(padded) // 2}H", padded)) - sum(struct.unpack_from("<HH", image, field))
+    while total > 0xFFFF:
+        total = (total & 0xFFFF) + (total >> 16)
+    return total + len(image)
 
 
 def imports(dump):
@@ -37,6 +48,9 @@ def checks(path):
     (header,) = struct.unpack_from("<I", image, 0x3C)
     yield "the machine", struct.unpack_from("<H", image, header + 4)[0], I386
     yield "the oldest Windows", struct.unpack_from("<HH", image, header + 24 + 48), (6, 0)
+    yield "the image version", struct.unpack_from("<HH", image, header + 24 + 44), (2, 0)
+    yield "the subsystem", struct.unpack_from("<H", image, header + 24 + 68)[0], WINDOWS_GUI
+    yield "the checksum", struct.unpack_from("<I", image, header + 24 + 64)[0], checksum(image, header + 24 + 64)
     protections = DYNAMIC_BASE | NX_COMPATIBLE
     yield "ASLR and DEP", struct.unpack_from("<H", image, header + 24 + 70)[0] & protections, protections
 
@@ -44,6 +58,7 @@ def checks(path):
     yield "relocations, without which there is no ASLR", ".reloc" in table, True
     shared = {name: size for name, (size, flags) in table.items() if flags & SHARED_READ_WRITE == SHARED_READ_WRITE}
     yield "the shared sections", shared, {".shared": 4}
+    yield "writable resources", bool(table[".rsrc"][1] & WRITABLE), False
     yield "the version", struct.unpack_from("<HHHH", image, image.index(FIXED_FILE_INFO) + 8), (0, 2, 0, 0)
 
     dump = subprocess.run(["i686-w64-mingw32-objdump", "-p", path], capture_output=True, text=True, check=True).stdout

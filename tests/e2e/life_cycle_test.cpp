@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <variant>
 
 namespace kiv::test {
 namespace {
@@ -393,6 +394,100 @@ TEST(Settings, EachExportNamesItselfInItsLines)
     }
 }
 
+// Each export shows the last statuses of its own layers, in the order framing, host interface, HRESULT, LUMO, and
+// 0 for those that it does not report, whatever they hold.
+TEST(Settings, EachExportShowsItsOwnLastStatuses)
+{
+    Rig rig;
+    const PrivateSettings settings(rig.kiv.Module());
+    PrivateSettings::Set(L"KesKivLogLevel", 1);
+    const auto failExchange = [&] { rig.applet->FailNext(Entry::SendAndRecv, 0x400); };
+    const auto refuse = [&] { rig.applet->RefuseNext(13); };
+    const auto show = [&] { ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS); };
+    uint32_t zero = 0;
+    uint8_t bytes[64] = {};
+    uint32_t size = sizeof(bytes);
+    const ByteVector frame = Frame(Picture::Pattern(8, 8));
+
+    const struct {
+        std::function<void()> before;
+        std::function<void()> call;
+        std::vector<std::string> exitLines;
+    } cases[] = {
+        // Initialising shows the host interface's status on the applet step's line, and none on its own.
+        {[&] { rig.applet->FailNext(Entry::CreateSession, 0x77); },
+         [&] { rig.kiv.KIVInit(0, kAppletName, &zero); },
+         {"KIVInit:0x0:0x77:0x0:0x0:11\n", "KIVInit:0x0:0x0:0x0:0x0:11\n"}},
+        {[] {},
+         [&] { ASSERT_EQ(rig.Init(), KIV_S_SUCCESS); },
+         {"KIVInit:0x0:0x0:0x0:0x0:0\n", "KIVInit:0x0:0x0:0x0:0x0:0\n"}},
+        {[] { driver::FailCall("CreateAuthenticatedChannel", E_OUTOFMEMORY, 1); },
+         [&] { rig.Establish(); },
+         {"KIVEstablishSession:0x0:0x0:0x8007000E:0x0:11\n"}},
+        {[] {}, [&] { ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS); }, {"KIVEstablishSession:0x0:0x0:0x0:0x0:0\n"}},
+        {failExchange, [&] { rig.Show(StandardImage()); }, {"KIVCreateStdImage:0x0:0x400:0x0:0x0:24\n"}},
+        {refuse,
+         [&] { rig.Show(ButtonPad(), KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength); },
+         {"KIVCreateStdImageEx:0xD:0x0:0x0:0x0:38\n"}},
+        {[&] {
+             show();
+             refuse();
+         },
+         [&] { rig.kiv.KIVSubmitInputAndGetResponse(rig.session, kImageId, &size, bytes); },
+         {"KIVProcessSubmitAndGetResponse:0x0:0x0:0x0:0x0:38\n"}},
+        {refuse,
+         [&] { rig.kiv.KIVSubmitInput(rig.session, kImageId, 0, nullptr); },
+         {"KIVSubmitButton:0xD:0x0:0x0:0x0:38\n"}},
+        // The framing keeps the applet's last status until the applet answers again.
+        {failExchange,
+         [&] { rig.kiv.KIVSubmitInput(rig.session, kImageId, 0, nullptr); },
+         {"KIVSubmitButton:0xD:0x400:0x0:0x0:24\n"}},
+        {[] { driver::FailCall("Present", E_OUTOFMEMORY, 1); },
+         [&] { rig.kiv.KIVRepaintImage(rig.session, kImageId); },
+         {"KIVRepaintImage:0x0:0x0:0x8007000E:0x0:17\n"}},
+        // The display path cannot describe the window's monitor.
+        {[] { driver::FailCall("GetDesc", E_OUTOFMEMORY, 1); },
+         [&] { rig.kiv.KIVWindowMove(rig.session); },
+         {"KIVWindowMove:0x0:0x0:0x0:0x0:1\n"}},
+        {failExchange,
+         [&] { rig.kiv.KIVReleaseImageEx(rig.session, kImageId, KIV_REFRESH_GDI); },
+         {"KIVReleaseImageEx:0xD:0x400:0x0:0x0:24\n"}},
+        {[&] {
+             show();
+             refuse();
+         },
+         [&] { rig.kiv.KIVReleaseImage(rig.session, kImageId); },
+         {"KIVReleaseImage:0xD:0x0:0x0:0x0:38\n"}},
+        {refuse,
+         [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 4, bytes, &size, bytes, 1); },
+         {"KIVSendRecv:0xD:0x0:0x0:0x0:38\n"}},
+        {[] { driver::FailCall("SetStreamKey", E_OUTOFMEMORY, 1); },
+         [&] { rig.kiv.KIVSetStreamKey(rig.session, kFrameKey.size(), kFrameKey.data()); },
+         {"KIVSetStreamKey:0x0:0x0:0x0:0x7013:1\n"}},
+        {[&] {
+             rig.kiv.KIVSetStreamKey(rig.session, kFrameKey.size(), kFrameKey.data());
+             driver::FailCall("VideoProcessorBlt", E_OUTOFMEMORY, 1);
+         },
+         [&] { rig.kiv.KIVSubmitFrame(rig.session, kImageId, &kUnscaled, frame.size(), frame.data()); },
+         {"KIVSubmitFrame:0x0:0x0:0x8007000E:0x0:17\n"}},
+        {[&] {
+             rig.kiv.KIVCloseSession(rig.session);
+             rig.applet->FailNext(Entry::CloseSession, 0x77);
+         },
+         [&] { rig.kiv.KIVDeInit(rig.appletId); },
+         {"KIVDeInit:0x0:0x77:0x0:0x0:0\n"}},
+    };
+    for (const auto& [before, call, exitLines] : cases) {
+        before();
+        rig.trace.Clear();
+        call();
+        driver::ClearTrouble();
+        std::vector<std::string> lines = ApiLines(rig);
+        std::erase_if(lines, [](const std::string& line) { return line.find(':') == std::string::npos; });
+        EXPECT_EQ(lines, exitLines);
+    }
+}
+
 TEST(Settings, TheFirstFeatureBitDrawsTheBrandingStrip)
 {
     Rig rig;
@@ -439,6 +534,56 @@ TEST(Trace, ACallIsBracketedByEventsWithItsArgumentsAndResult)
     EXPECT_EQ(idsOf([&] { rig.kiv.KIVMouseDown(rig.session, kImageId, nullptr); }), Ids{});
     EXPECT_EQ(idsOf([&] { rig.kiv.KIVGetVersion(nullptr); }), (Ids{41, 128, 186}));
     EXPECT_EQ(idsOf([&] { rig.kiv.KIVClearInput(rig.session, kImageId); }), (Ids{23, 59, 52, 24}));
+}
+
+TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
+{
+    Rig rig;
+    rig.Open();
+    const std::string name = "an applet whose name runs on and on"; // 35 characters
+    uint32_t id = 0;
+    uint32_t handle = 0x77;
+    const KivProps props = {rig.window.Handle(), 0x00ABCDEF, rig.appletId};
+    KivVersion version = {};
+    const struct {
+        const char* call;
+        std::function<void()> run;
+        uint16_t event;
+        size_t nth;
+        const char* field;
+        std::variant<uint64_t, std::string> value;
+    } cases[] = {
+        {"an applet name", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 1, 0, "AppletId",
+         "an applet whose name runs on and"},
+        {"the comms bits", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 1, 0, "CommsConfig",
+         "KIV_COMMSSESSION_SHARED_FAIL_FIX"},
+        {"the applet step's id", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 0, "AppletInstanceId", 0u},
+        {"the applet step's result", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 0, "KivResult",
+         "KIV_E_INVALID_APP_NAME"},
+        {"the export's result", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 1, "KivResult",
+         "KIV_E_INVALID_APP_NAME"},
+        {"a session that is taken", [&] { rig.kiv.KIVEstablishSession(&props, &handle); }, 8, 0, "KivResult",
+         "KIV_E_MAX_KIV_SESSIONS_REACHED"},
+        {"the caller's handle, untouched", [&] { rig.kiv.KIVEstablishSession(&props, &handle); }, 8, 0, "SessionHandle",
+         0x77u},
+        {"a window's colour", [&] { rig.kiv.KIVEstablishSession(&props, &handle); }, 7, 0, "WindowBackgroundColor",
+         0x00ABCDEFu},
+        {"a null pointer on entry", [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 0, nullptr, nullptr, nullptr, 1); },
+         186, 0, "Error", "Pointer Passed Is NULL"},
+        {"a null pointer on exit", [&] { rig.kiv.KIVGetVersion(nullptr); }, 186, 0, "Error", "Pointer Passed Is NULL"},
+        {"in place of the Exit event", [&] { rig.kiv.KIVGetVersion(nullptr); }, 186, 0, "State", "Exit"},
+        {"the version", [&] { rig.kiv.KIVGetVersion(&version); }, 42, 0, "Major", 2u},
+    };
+    for (const auto& [call, run, event, nth, field, value] : cases) {
+        rig.trace.Clear();
+        run();
+        const std::vector<CapturedEvent> events = rig.trace.Events(event);
+        ASSERT_GT(events.size(), nth) << call;
+        if (const auto* number = std::get_if<uint64_t>(&value))
+            EXPECT_EQ(events[nth][field].number, *number) << call;
+        else
+            EXPECT_EQ(events[nth][field].text, std::get<std::string>(value)) << call;
+    }
 }
 
 } // namespace

@@ -49,6 +49,9 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
 
             EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
             EXPECT_EQ(rig.window.Capture(), empty);
+            rig.window.Fill(0);
+            EXPECT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_E_INVALID_IMAGE_ID);
+            EXPECT_EQ(rig.window.Capture(), empty) << "with nothing to show, the background";
         }
     }
 }
@@ -63,7 +66,13 @@ TEST_P(PinEntry, AnOkBoxAndACaptchaAreShownAndAnswered)
     EXPECT_EQ(rig.Click(kMiddle), KIV_E_VALID_MOUSE_INPUT);
     EXPECT_EQ(rig.Submit(), "OK");
     EXPECT_EQ(rig.Click(kMiddle), KIV_E_INVALID_IMAGE) << "an answered image takes no more input";
+    KivStdImage pad = StandardImage();
+    pad.AppParam = kImageId + 1;
+    ASSERT_EQ(rig.Show(pad), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.ClickDigits("25", kImageId + 1), KIV_S_SUCCESS);
     EXPECT_EQ(rig.kiv.KIVClearInput(rig.session, KIV_ALL_IMAGES), KIV_E_INVALID_IMAGE);
+    EXPECT_EQ(rig.Submit(kImageId + 1), "") << "the pad after the answered box was cleared too";
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId + 1), KIV_S_SUCCESS);
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId), KIV_S_SUCCESS);
 
     KivStdImage captcha = StandardImage(KIV_IMAGE_CAPTCHA);
@@ -197,6 +206,17 @@ TEST_P(PinEntry, ClicksGoToTheLatestImageThatWasShown)
     ASSERT_EQ(rig.ShowFrame(Frame(Picture::Pattern(8, 8), {{0, 0, 1, 1}}), 7), KIV_S_SUCCESS);
     EXPECT_EQ(rig.Click(onOldButton, 7), KIV_E_INVALID_MOUSE_INPUT);
     EXPECT_EQ(rig.Click({116, 106}, 7), KIV_E_VALID_MOUSE_INPUT);
+
+    // Releasing any image forgets the keys pressed so far. The applet forgets its pad then too, so what counts is
+    // the request: 19 bytes of framing, the sub-command, the count and one byte for each key.
+    ASSERT_EQ(rig.ShowButtonPad(kImageId + 50), KIV_S_SUCCESS);
+    const std::array<KivImagePosition, 10> keys = rig.ReadPad();
+    EXPECT_EQ(rig.Click(keys[1], kImageId + 50), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, 7), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Click(keys[2], kImageId + 50), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click(keys[3], kImageId + 50), KIV_E_VALID_MOUSE_INPUT);
+    rig.Submit(kImageId + 50);
+    EXPECT_EQ(rig.applet->Requests().back().bytes.size(), 19u + 2 + 2);
 }
 
 TEST(Input, APinEnteredTwiceIsComparedWithoutBeingKnown)

@@ -139,6 +139,9 @@ TEST_F(SmallCurve, TellsWhatIsWrongWithACurve)
     EXPECT_EQ(verdict_after({kQ - 3}, {2}, {}), 3);
     EXPECT_EQ(verdict_after({kA}, {kB + 1}, {}), 14);
     EXPECT_EQ(verdict_after({kA}, {kB}, {kOrder + 1, 0}), 5);
+    const Word ignored = 1;
+    EXPECT_EQ(FqEcSet(nullptr, nullptr, nullptr, nullptr, &ignored, 0, 0, curve), 0);
+    EXPECT_EQ(verdict_after({kA}, {kB}, {}), 5) << "an order of no words leaves the wrong one in place";
     EXPECT_EQ(curve->cofactor, Word{kCofactor});
     for (const Words& order : {Words{0}, {1, 1}})
         EXPECT_EQ(FqEcSet(nullptr, nullptr, nullptr, nullptr, order.data(), Length(order), 0, curve), -5);

@@ -90,7 +90,9 @@ TEST_F(Pairing, WritesOnlyPointsOfG2)
         const Status status = writer(written.get(), octets.data(), kG2PointBytes, curve);
         return std::pair(status, octets);
     };
-    EXPECT_EQ(write(WriteCertifiedG2Point, point), std::pair(0, known));
+    const Word ignored = 3;
+    EXPECT_EQ(Fq3EcSet(nullptr, nullptr, nullptr, nullptr, &ignored, 0, 0, curve), 0);
+    EXPECT_EQ(write(WriteCertifiedG2Point, point), std::pair(0, known)) << "an order of no words changes nothing";
     Fq3EcCpyPoint(point.get(), passed.get(), curve);
 
     // Having passed once does not cover the record's next value.
@@ -147,6 +149,24 @@ TEST_F(Encodings, CheckSizesAndRanges)
     EXPECT_EQ(Epid11ReadGtElem(octets.data(), 191, value.get(), params.gt_field), -6);
     Patch(octets, kGtBytes - kFieldBytes, q);
     EXPECT_EQ(Epid11ReadGtElem(octets.data(), kGtBytes, value.get(), params.gt_field), -5);
+}
+
+// The sign is the hash's first bit; the value is the 336 bits after it, read big-endian.
+TEST(HashBytes, SplitIntoASignAndTheBitsAfterIt)
+{
+    ByteVector hash(43);
+    hash[0] = 0xC0;
+    hash[42] = 0x80;
+    uint32_t sign = 0;
+    std::vector<Word> words(12, 0xFFFFFFFF);
+    ASSERT_EQ(Epid11HashBytesToX(hash.data(), 43, &sign, words.data(), 12), 0);
+    EXPECT_EQ(sign, 1u);
+    EXPECT_EQ(words, (std::vector<Word>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x8000, 0}));
+
+    hash.pop_back();
+    EXPECT_EQ(Epid11HashBytesToX(hash.data(), 42, &sign, words.data(), 12), -6) << "42 octets hold one bit too few";
+    hash.resize(43);
+    EXPECT_EQ(Epid11HashBytesToX(hash.data(), 43, &sign, words.data(), 10), -6) << "too few words";
 }
 
 using HashToG3 = WithGroups;

@@ -214,6 +214,12 @@ TEST(Verifier, RefusesLengthsWhoseBuffersWouldWrap)
     uint8_t digest[32];
     EXPECT_EQ(Epid11NrProofChallenge(&verifier->params, g, g, g, g, g, g, g, text, 0u - 548, digest, 32), -992);
     EXPECT_EQ(Epid11NrProofChallenge(&verifier->params, g, g, g, g, g, g, g, text, 1, digest, 31), -995);
+    const PFECPoint* const g1 = verifier->params.g1;
+    for (const int length : {31, 33, 0})
+        EXPECT_EQ(Epid11SigChallenge(&verifier->params, &verifier->key, g, g, g1, g1, g1, g1, g, verifier->h1_g2, text,
+                                     text, 1, digest, length),
+                  -995)
+            << length;
 }
 
 TEST(Verifier, RefusesEverySignatureWhileWIsOutsideG2)

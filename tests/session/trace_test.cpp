@@ -76,5 +76,70 @@ TEST_F(SessionTrace, ShowsEachFieldOfADescriptionUnderItsName)
     ExpectNumbers(116, {{"DistinctButtonColor9", 29}, {"MultiColorFlag", 1}, {"KivCreateImageParametersLen", 108}});
 }
 
+// The values that a reader of the trace sees for each step of the firmware session, written out by hand.
+TEST_F(SessionTrace, GivesEachExchangeItsSizesAndResults)
+{
+    const auto address = [](const void* pointer) {
+        return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
+    };
+    const uint8_t in[4] = {1, 2, 3, 4};
+    uint8_t out[32] = {};
+    uint32_t outLength = sizeof(out);
+    int32_t appletStatus = 0;
+    talk.host.replies = {{Framed({9, 8, 7})}};
+    ASSERT_EQ(KesKivSession::SendRecv(&talk.applet, 0x11, 0x22, 4, in, &outLength, out, &appletStatus, 7),
+              KIV_S_SUCCESS);
+    ExpectNumbers(73, {{"pzebif", address(&talk.applet)}, {"ui32KivContextHandle", 0x11}, {"ui16KivDataType", 0x22}});
+    ExpectNumbers(73, {{"ui32InDataBufferSize", 4}, {"pOutDataBufferSize", 32}, {"pOutDataBuffer", address(out)}});
+    ExpectNumbers(73, {{"cmdID", 7}});
+    ExpectNumbers(165, {{"State", 144}, {"Result", 0}});
+    ExpectNumbers(74, {{"oqaStatus", 0}, {"KivResult", 0}});
+
+    capture.Clear();
+    talk.host.replies = {{Framed({}, 13)}};
+    outLength = sizeof(out);
+    KesKivSession::SendRecv(&talk.applet, 0x11, 0x22, 4, in, &outLength, out, &appletStatus, 7);
+    ExpectNumbers(74, {{"oqaStatus", 13}, {"KivResult", 38}});
+
+    // Its one byte travels with 19 of framing, and it asks for the 14 of an empty answer.
+    capture.Clear();
+    talk.Answer({});
+    talk.session.KivCancel(0x80000001);
+    ExpectNumbers(80, {{"uiAppParam", 0x80000001}});
+    ExpectNumbers(72, {{"ui32ReqBufLen", 20}, {"ui32RecvBufLen", 14}});
+
+    // Two chunks: 8704 bytes and four.
+    capture.Clear();
+    talk.Answer(ByteVector(8704));
+    talk.Answer({1, 2, 3, 4});
+    ByteVector image(8708 + 14);
+    ASSERT_EQ(talk.session.GetImageFromFw(0xA1A2A3A4, 8708, image), KIV_S_SUCCESS);
+    ExpectNumbers(77, {{"qxHandle", 0xA1A2A3A4}, {"ImageSize", 8708}, {"pImageBuff", address(image.data())}});
+    ExpectNumbers(169, {{"State", 146}, {"NumOfChunk", 2}});
+
+    // A window answer: sub-command 2, a CAPTCHA, handle, key, vector and an image of 256 bytes.
+    capture.Clear();
+    ByteVector window = FromHex("02 03 A1B2C3D4");
+    window.resize(window.size() + 32);
+    const ByteVector size = FromHex("00000100");
+    window.insert(window.end(), size.begin(), size.end());
+    talk.Answer(window);
+    const KivStdImage standard = {0, 3, 0, 0x80000001, 100, 100, 1, 10, 10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    WindowResponse response;
+    talk.session.SendKivStdWindowRequest(&standard, response);
+    ExpectNumbers(76, {{"WindowResp_SubCommand", 2}, {"WindowResp_Windowtype", 3}, {"WindowResp_ImageSize", 256}});
+    EXPECT_EQ(capture.Events(76).at(0)["WindowResp_Windowtype"].text, "Captcha");
+
+    // The session takes its own reference on the applet's.
+    capture.Clear();
+    KesKivSession other;
+    const KivProps props = {nullptr, 0, 1};
+    const EstablishParams params = {1, &props, &talk.applet};
+    ASSERT_EQ(other.EstablishSession(&params), KIV_S_SUCCESS);
+    ExpectNumbers(158, {{"State", 137}, {"Result", 0}});
+    ExpectNumbers(53, {{"KivProps_AppletInstanceId", 1}});
+    other.CloseSession();
+}
+
 } // namespace
 } // namespace kiv::test

@@ -286,10 +286,12 @@ DecoderClient::DecoderClient()
                                 DXVA2_VideoDecoderRenderTarget, &surface, nullptr));
     const DXVA2_VideoDesc description{};
     UINT count = 0;
-    DXVA2_ConfigPictureDecode* configurations = nullptr;
-    Must(service->GetDecoderConfigurations(kVelorDecoderGuid, &description, nullptr, &count, &configurations));
-    Must(service->CreateVideoDecoder(kVelorDecoderGuid, &description, configurations, surface.GetAddressOf(), 1,
-                                     &decoder_));
+    Dxva2ConfigPictureDecode* configurations = nullptr;
+    Must(service->GetDecoderConfigurations(kVelorDecoderGuid, &description, nullptr, &count,
+                                           reinterpret_cast<DXVA2_ConfigPictureDecode**>(&configurations)));
+    Must(service->CreateVideoDecoder(kVelorDecoderGuid, &description,
+                                     reinterpret_cast<DXVA2_ConfigPictureDecode*>(configurations),
+                                     surface.GetAddressOf(), 1, &decoder_));
     CoTaskMemFree(configurations);
 }
 

@@ -81,8 +81,9 @@ public class kesKiv {
     /**
      * Initialises the library if need be, and opens a session with an applet.
      *
-     * <p>This also loads {@code jawt.dll}, by that name alone. Call {@code System.loadLibrary("jawt")} beforehand,
-     * once AWT is in use, and Windows takes the runtime's own file instead of searching for one.
+     * <p>This also loads {@code jawt.dll}, from the folder of the Java runtime's own {@code java.dll}, so that no
+     * file of that name in the current folder or on the path is taken in its place. Only in a process where no
+     * {@code java.dll} is loaded is it asked for by name alone.
      *
      * <p><b>{@link #KIV_E_CREATED_NON_SHARED_SESSION} is raised like a failure</b> although the applet session is
      * open. Its id is not told, so only {@link #KIVDeInit()} closes it.
