@@ -1,4 +1,5 @@
-// What the driver mends in the process that loads it, by redirecting imports: OAEP, and the second monitor.
+// What the driver mends in the process that loads it, by redirecting imports: OAEP and the RSA key records that it
+// relies on, and the second monitor.
 //
 // A module is redirected once, before any of its code runs. So a test's own redirection of the same import lies on
 // top of this one, and a library that is loaded again is redirected again.
@@ -8,6 +9,7 @@
 #include <bcrypt.h>
 #include <winternl.h>
 
+#include <cstring>
 #include <cwchar>
 
 namespace kiv::driver {
@@ -58,6 +60,29 @@ NTSTATUS WINAPI EncryptWithOaep(BCRYPT_KEY_HANDLE key, UCHAR* input, ULONG input
     return EncryptOaep(key, {input, input_size}, *oaep, {output, output_size}, *written);
 }
 
+// Wine takes an RSA public record as it comes and only trips over its inconsistency when the key is used, where it
+// then fails an assertion and never returns. The record must hold exactly its two numbers, none longer than the
+// modulus, which is as long as the bit length says.
+bool IsSoundRsaPublicRecord(const UCHAR* record, ULONG size)
+{
+    BCRYPT_RSAKEY_BLOB header;
+    if (!record || size < sizeof header)
+        return false;
+    std::memcpy(&header, record, sizeof header);
+    const uint64_t numbers = uint64_t{header.cbPublicExp} + header.cbModulus;
+    return header.Magic == BCRYPT_RSAPUBLIC_MAGIC && header.cbPrime1 == 0 && header.cbPrime2 == 0 &&
+           header.cbModulus != 0 && header.cbPublicExp != 0 && header.cbPublicExp <= header.cbModulus &&
+           (uint64_t{header.BitLength} + 7) / 8 == header.cbModulus && sizeof header + numbers == size;
+}
+
+NTSTATUS WINAPI ImportCheckedKeyPair(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HANDLE import_key, const wchar_t* type,
+                                     BCRYPT_KEY_HANDLE* key, UCHAR* input, ULONG input_size, ULONG flags)
+{
+    if (type && std::wcscmp(type, BCRYPT_RSAPUBLIC_BLOB) == 0 && !IsSoundRsaPublicRecord(input, input_size))
+        return kInvalidParameter;
+    return BCryptImportKeyPair(algorithm, import_key, type, key, input, input_size, flags);
+}
+
 struct Shim {
     const wchar_t* library;
     const char* function;
@@ -93,6 +118,7 @@ void Mend(void* module, const UNICODE_STRING& path)
 
     const Shim shims[] = {
         {L"bcrypt.dll", "BCryptEncrypt", reinterpret_cast<void*>(EncryptWithOaep)},
+        {L"bcrypt.dll", "BCryptImportKeyPair", reinterpret_cast<void*>(ImportCheckedKeyPair)},
         {L"user32.dll", "GetMonitorInfoW", reinterpret_cast<void*>(SimulatedGetMonitorInfoW)},
         {L"user32.dll", "MonitorFromWindow", reinterpret_cast<void*>(SimulatedMonitorFromWindow)},
     };

@@ -127,9 +127,9 @@ private:
     bool scaled_;
     float scaleFactorX_ = 1.0F;
     float scaleFactorY_ = 1.0F;
-    std::vector<Element> elements_;
 
-    // Together with the elements, these tell what was entered: they are wiped.
+    // These tell what was entered, the elements by how often each was pressed: they are wiped.
+    SecretVector<Element> elements_;
     SecretVector<KivImagePosition> clickPoints_;
     SecretVector<uint32_t> elementIds_;
     KivImagePosition pressPoint_ = {};

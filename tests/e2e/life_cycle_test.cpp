@@ -4,6 +4,7 @@
 #include "e2e/rig.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <variant>
 
@@ -269,8 +270,14 @@ TEST_P(Session, NoRecordOfTheClicksOutlivesItsUse)
     EXPECT_EQ(rig.Submit(), kPin);
     ASSERT_EQ(rig.ShowButtonPad(kImageId + 1), KIV_S_SUCCESS);
     const sim::applet::IssuedWindow buttons = rig.applet->LastWindow();
-    ASSERT_EQ(rig.ClickDigits(kPin, kImageId + 1), KIV_S_SUCCESS);
-    EXPECT_EQ(rig.Submit(kImageId + 1), kPin);
+    // Keys of one byte each, as small as the applet makes them, turn up by chance in other memory, such as zeros and
+    // ones or a certificate. These do not, nor in the order of the applet's list, which has each key once.
+    constexpr std::array<uint8_t, 8> kButtonKeys = {9, 9, 8, 8, 7, 7, 6, 6};
+    std::string buttonPin;
+    for (const uint8_t key : kButtonKeys)
+        buttonPin += buttons.digits.at(std::ranges::find(buttons.button_keys, key) - buttons.button_keys.begin());
+    ASSERT_EQ(rig.ClickDigits(buttonPin, kImageId + 1), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Submit(kImageId + 1), buttonPin);
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
     // Clicks that are cleared rather than submitted.
     ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
@@ -278,33 +285,48 @@ TEST_P(Session, NoRecordOfTheClicksOutlivesItsUse)
     ASSERT_EQ(rig.ClickDigits(kPin), KIV_S_SUCCESS);
     EXPECT_EQ(rig.kiv.KIVClearInput(rig.session, kImageId), KIV_S_SUCCESS);
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    // Clicks that are neither submitted nor cleared.
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    const sim::applet::IssuedWindow abandoned = rig.applet->LastWindow();
+    ASSERT_EQ(rig.ClickDigits(kPin), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
     EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_S_SUCCESS);
     heap.ForEachLive(keep);
 
     const auto recorded = [&](const sim::applet::IssuedWindow& window) {
         std::vector<KivImagePosition> points;
         std::vector<uint32_t> elements;
-        std::vector<uint8_t> keys;
         for (char digit : kPin.substr(0, 4)) {
             const size_t index = window.digits.find(digit);
             const sim::applet::Box& box = window.buttons.at(index);
             points.push_back(
                 {static_cast<uint16_t>(box.x + box.width / 2), static_cast<uint16_t>(box.y + box.height / 2)});
             elements.push_back(static_cast<uint32_t>(index));
-            keys.push_back(index < window.button_keys.size() ? window.button_keys[index] : 0);
         }
-        return std::tuple(points, elements, keys);
+        return std::pair(points, elements);
     };
     const auto anywhere = [&](std::span<const uint8_t> wanted) {
         return std::any_of(seen.begin(), seen.end(), [&](const auto& bytes) { return Contains(bytes, wanted); });
     };
-    for (const sim::applet::IssuedWindow* window : {&pad, &cleared}) {
-        const auto [points, elements, keys] = recorded(*window);
+    for (const sim::applet::IssuedWindow* window : {&pad, &cleared, &abandoned}) {
+        const auto [points, elements] = recorded(*window);
         EXPECT_FALSE(anywhere(BytesOf(points)));
         EXPECT_FALSE(anywhere(BytesOf(elements)));
     }
-    const std::vector<uint8_t> keys = std::get<2>(recorded(buttons));
-    EXPECT_FALSE(anywhere(keys)) << ToHex(keys);
+    // A pressed element as the library keeps it: its bounds as received and as shown, each followed by ten bytes
+    // that only a frame fills, then how often it was pressed.
+    for (const char digit : std::string_view("1345")) {
+        const sim::applet::Box& box = abandoned.buttons.at(abandoned.digits.find(digit));
+        ByteVector element;
+        for (int copy = 0; copy < 2; ++copy) {
+            for (const int value : {box.x, box.y, box.width, box.height})
+                element.insert(element.end(), {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), 0});
+            element.resize(element.size() + 10);
+        }
+        element.push_back(static_cast<uint8_t>(std::ranges::count(kPin, digit)));
+        EXPECT_FALSE(anywhere(element)) << digit;
+    }
+    EXPECT_FALSE(anywhere(std::span(kButtonKeys).first(4)));
 }
 
 TEST(Settings, TheLogLevelTurnsOnTheExportsLinesAtTheNextInitialisation)

@@ -3,6 +3,7 @@
 
 #include "keyexchange/maker_ids.h"
 
+#include <bcrypt.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -171,6 +172,48 @@ TEST_F(Driver, SharesResourcesOnceProtectionIsOnAndWithAProcessHandleThatOnlyNam
     EXPECT_HRESULT_SUCCEEDED(share(kByHandle, named));
     CloseHandle(named);
     CloseHandle(mighty);
+}
+
+TEST_F(Driver, RefusesAnRsaKeyRecordThatDoesNotHoldTogetherAtOnce)
+{
+    ByteVector modulus;
+    WrapSessionKey(driver::Certificate(), L"SHA512", &modulus);
+    const ByteVector exponent = {1, 0, 1};
+    const auto record = [&](ULONG bits, const ByteVector& e, const ByteVector& n, size_t extra = 0) {
+        const BCRYPT_RSAKEY_BLOB header{BCRYPT_RSAPUBLIC_MAGIC, bits, ULONG(e.size()), ULONG(n.size()), 0, 0};
+        ByteVector bytes(reinterpret_cast<const uint8_t*>(&header), reinterpret_cast<const uint8_t*>(&header + 1));
+        bytes.insert(bytes.end(), e.begin(), e.end());
+        bytes.insert(bytes.end(), n.begin(), n.end());
+        bytes.resize(bytes.size() + extra);
+        return bytes;
+    };
+    const ULONG bits = ULONG(modulus.size() * 8);
+    constexpr NTSTATUS kInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
+    const ByteVector longExponent(modulus.size() + 1, 1);
+    const struct {
+        const char* name;
+        ByteVector record;
+        NTSTATUS status;
+    } cases[] = {
+        {"sound", record(bits, exponent, modulus), 0},
+        {"bit length in bytes", record(ULONG(modulus.size()), exponent, modulus), kInvalidParameter},
+        {"bit length a byte over", record(bits + 8, exponent, modulus), kInvalidParameter},
+        {"exponent longer than the modulus", record(bits, longExponent, modulus), kInvalidParameter},
+        {"no exponent", record(bits, {}, modulus), kInvalidParameter},
+        {"bytes after the numbers", record(bits, exponent, modulus, 1), kInvalidParameter},
+    };
+    BCRYPT_ALG_HANDLE rsa = nullptr;
+    ASSERT_EQ(BCryptOpenAlgorithmProvider(&rsa, BCRYPT_RSA_ALGORITHM, nullptr, 0), 0);
+    for (const auto& [name, bytes, status] : cases) {
+        BCRYPT_KEY_HANDLE key = nullptr;
+        EXPECT_EQ(BCryptImportKeyPair(rsa, nullptr, BCRYPT_RSAPUBLIC_BLOB, &key, const_cast<uint8_t*>(bytes.data()),
+                                      ULONG(bytes.size()), 0),
+                  status)
+            << name;
+        if (key)
+            BCryptDestroyKey(key);
+    }
+    BCryptCloseAlgorithmProvider(rsa, 0);
 }
 
 TEST_F(Driver, TakesNoKeyExchangeThatIsNotBelowTheModulus)
