@@ -265,8 +265,8 @@ ON_DIRECT3D11(Pad11);
 
 TEST_P(Pad11, LeavesOutTheRestOfAPassFromAButtonThatTheProcessorWillNotTake)
 {
-    // The views are asked for in this order: the strip, the first pass's bottom, buttons 0 to 4, the second pass's
-    // bottom, buttons 5 to 9.
+    // The input views are asked for in this order: the first pass's bottom, the strip, buttons 0 to 4, the second
+    // pass's bottom, buttons 5 to 9.
     const struct {
         const char* name;
         unsigned failingView;
@@ -297,6 +297,47 @@ TEST_P(Pad11, LeavesOutTheRestOfAPassFromAButtonThatTheProcessorWillNotTake)
         EXPECT_FALSE(display->EraseClickEffect(nullptr));
         EXPECT_EQ(window.Capture(), expected);
         driver::Reset();
+    }
+}
+
+TEST_P(Pad11, AsksForTheViewsOfBothPassesBeforeItsTargets)
+{
+    const auto views = [] {
+        std::vector<std::string> names;
+        for (const std::string& call : driver::Calls()) {
+            if (call.find("View") != call.npos && call.find("VideoProcessor") != call.npos)
+                names.push_back(call.substr(call.find("::") + 2));
+        }
+        return names;
+    };
+    std::vector<std::string> expected(1 + 1 + KIV_PAD_BUTTONS + 1, "CreateVideoProcessorInputView");
+    expected.insert(expected.end(), 2, "CreateVideoProcessorOutputView");
+    Start();
+    driver::ClearCalls();
+    ASSERT_EQ(ShowPad(), S_OK);
+    EXPECT_EQ(views(), expected);
+
+    // Without the second pass's bottom there is no pad, and nothing more is asked for.
+    driver::FailCall("CreateVideoProcessorInputView", E_ABORT, 8);
+    driver::ClearCalls();
+    EXPECT_EQ(ShowPad(), E_ABORT);
+    EXPECT_EQ(views(), std::vector(expected.begin(), expected.begin() + 8));
+    EXPECT_EQ(window.Capture(), Backdrop());
+}
+
+TEST_P(Pad11, ShowsNoButtonDimmedAfterAPressThatCouldNotBeDrawn)
+{
+    Start();
+    ASSERT_EQ(ShowPad(), S_OK);
+    const Picture pad = window.Capture();
+    // Button 2 is in the first pass, button 7 in the second.
+    for (int button : {2, 7}) {
+        SCOPED_TRACE(button);
+        const Rect rect = Pad::RectOf(button);
+        driver::FailCall("VideoProcessorBlt", E_FAIL, button < 5 ? 1 : 2);
+        EXPECT_TRUE(display->DrawClickEffect(window.Handle(), &rect, kFrameColor, 0, 1, 1));
+        EXPECT_FALSE(display->EraseClickEffect(nullptr));
+        EXPECT_EQ(window.Capture(), pad);
     }
 }
 

@@ -229,6 +229,35 @@ TEST_P(Window11, KeepsTheResultOfTheLastOutputThatTheWalkCouldNotDescribe)
     EXPECT_EQ(Establish(), KIV_E_IMAGE_SPANNING_DISPLAYS);
 }
 
+class Window9 : public DisplayTest {};
+INSTANTIATE_TEST_SUITE_P(Direct3D, Window9, testing::Values(9U), testing::PrintToStringParamName());
+
+// The window meets the first monitor's work area but belongs to the second, so the walk goes on after it has
+// placed the window; an adapter that cannot be named then ends the walk, and what was found of the window stands.
+TEST_P(Window9, KeepsTheWindowsPlaceWhenALaterAdapterCannotBeNamed)
+{
+    window.MoveTo(GetSystemMetrics(SM_CXSCREEN) - 10, 40);
+    Load({.adapters = {{}, {.outputs = {Monitor::Second}}}});
+
+    driver::FailCall("GetAdapterIdentifier", E_FAIL, 2);
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(display->CanKivImageBeDisplayedInWindow(&caps, &hr, window.Handle()), S_OK);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(driver::FailedCalls().size(), 1U);
+    EXPECT_TRUE(caps.Has(KivCaps::WindowSpanning));
+    EXPECT_FALSE(caps.Has(KivCaps::CallFailed));
+
+    driver::FailCall("GetAdapterIdentifier", E_FAIL, 2);
+    EXPECT_EQ(Establish(), KIV_E_IMAGE_SPANNING_DISPLAYS);
+    EXPECT_EQ(display->GetLastHResult(), S_OK);
+
+    // Before any window was placed, the failure is the verdict.
+    window.MoveTo(40, 40);
+    driver::FailCall("GetAdapterIdentifier", E_FAIL, 1);
+    EXPECT_EQ(display->CanKivImageBeDisplayedInWindow(&caps, &hr, window.Handle()), E_FAIL);
+    EXPECT_TRUE(caps.Has(KivCaps::CallFailed));
+}
+
 BOOL WINAPI FailToMeasure(HWND, RECT*)
 {
     SetLastError(ERROR_ACCESS_DENIED);

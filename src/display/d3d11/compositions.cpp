@@ -65,21 +65,16 @@ int32_t ButtonIdFromRect(const Rect* rect)
     return 0;
 }
 
+// A button that the processor will not take is left out with the rest of its pass; the others are still shown.
 template <class AnyPass>
-HRESULT PadComposition::PreparePass(AnyPass& pass, ID3D11Texture2D* bottom, const PadElements& elements,
-                                    ID3D11Texture2D* target, const OperationLog& log, bool reportFrame) const
+void PadComposition::MakeButtonInputs(AnyPass& pass, const PadElements& elements, const OperationLog& log) const
 {
-    // The views of the buttons are always reported; those of the bottom and the target only when asked.
-    const auto frame = [&](HRESULT hr, const char* call) { return reportFrame ? log.Check(hr, call) : hr; };
-    RETURN_IF_FAILED(frame(processor_.MakeInput(bottom, pass.inputs[kBottomStream]), kInputViewCall));
-    // A button that the processor will not take is left out with the rest of its pass; the others are still shown.
     for (size_t i = 0; i < kButtonsPerPass; ++i) {
         ID3D11Texture2D* button = elements.buttons[AnyPass::kFirstButton + i].Get();
         if (button && FAILED(log.Check(processor_.MakeInput(button, pass.inputs[AnyPass::kFirstButtonStream + i]),
                                        kInputViewCall)))
             break;
     }
-    return frame(processor_.MakeOutput(target, pass.output), "CreateVideoProcessorOutputView");
 }
 
 HRESULT PadComposition::Prepare(const Device11& d3d, const PadElements& elements, const Layout& layout)
@@ -97,41 +92,60 @@ HRESULT PadComposition::Prepare(const Device11& d3d, const PadElements& elements
     RETURN_IF_FAILED(
         log.Check(d3d.CreateProtectedTexture(layout.window, kAlphaFormat, intermediate), "CreateTexture2D"));
     RETURN_IF_FAILED(Clear(d3d, background.Get(), layout.background, log));
+    if (const std::optional<Rect> client = layout.client ? layout.client->ClientRect(log) : std::nullopt)
+        processor_.SetDestination(kBottomStream, *client);
 
+    RETURN_IF_FAILED(log.Check(processor_.MakeInput(background.Get(), first_.inputs[kBottomStream]), kInputViewCall));
     if (layout.pad.width != 0 && elements.background) {
         RETURN_IF_FAILED(
             log.Check(processor_.MakeInput(elements.background.Get(), first_.inputs[kPadStream]), kInputViewCall));
     }
-    RETURN_IF_FAILED(PreparePass(first_, background.Get(), elements, intermediate.Get(), log, true));
-    return PreparePass(second_, intermediate.Get(), elements, d3d.backBuffer.Get(), log, false);
+    MakeButtonInputs(first_, elements, log);
+    RETURN_IF_FAILED(processor_.MakeInput(intermediate.Get(), second_.inputs[kBottomStream]));
+    MakeButtonInputs(second_, elements, log);
+
+    RETURN_IF_FAILED(
+        log.Check(processor_.MakeOutput(intermediate.Get(), first_.output), "CreateVideoProcessorOutputView"));
+    RETURN_IF_FAILED(processor_.MakeOutput(d3d.backBuffer.Get(), second_.output));
+    processor_.SetBackground(layout.background);
+    return S_OK;
 }
 
-void PadComposition::Place(UINT stream, const Rect& rect, float alpha) const
+void PadComposition::PlaceButtons(size_t firstButton, UINT firstStream) const
 {
-    processor_.SetDestination(stream, rect);
-    processor_.SetAlpha(stream, alpha);
+    for (size_t i = 0; i < kButtonsPerPass; ++i)
+        processor_.SetDestination(firstStream + static_cast<UINT>(i), PadButtonRect(firstButton + i, layout_.button));
 }
 
-// The passes share the processor, and with it the state of each stream, so each sets all that it uses.
+// The passes share the processor, and with it the state of each stream: each places all that it uses, and a
+// dimmed button is made opaque again, even after a failure, before the other pass or the next picture.
 template <class AnyPass>
-HRESULT PadComposition::DrawPass(const AnyPass& pass, const Rect& client, int32_t dimmedId) const
+HRESULT PadComposition::DrawPass(const AnyPass& pass, int32_t dimmedId) const
 {
-    Place(kBottomStream, client, kOpaque);
-    for (size_t i = 0; i < kButtonsPerPass; ++i) {
-        const size_t button = AnyPass::kFirstButton + i;
-        const bool pressed = kFirstButtonId + static_cast<int32_t>(button) == dimmedId;
-        Place(AnyPass::kFirstButtonStream + i, PadButtonRect(button, layout_.button),
-              pressed ? kPressedButtonAlpha : kOpaque);
-    }
-    return processor_.Blt(pass.output, pass.inputs);
+    const int32_t firstId = kFirstButtonId + static_cast<int32_t>(AnyPass::kFirstButton);
+    const bool dimmed = dimmedId >= firstId && dimmedId < firstId + static_cast<int32_t>(kButtonsPerPass);
+    const UINT dimmedStream = AnyPass::kFirstButtonStream + static_cast<UINT>(dimmedId - firstId);
+    if (dimmed)
+        processor_.SetAlpha(dimmedStream, kPressedButtonAlpha);
+    const HRESULT hr = processor_.Blt(pass.output, pass.inputs);
+    if (dimmed)
+        processor_.SetAlpha(dimmedStream, kOpaque);
+    return hr;
 }
 
 HRESULT PadComposition::Draw(const Rect& client, int32_t dimmedId) const
 {
-    if (first_.inputs[kPadStream])
-        Place(kPadStream, Rect::At(0, 0, layout_.pad.width, layout_.pad.height), kOpaque);
-    RETURN_IF_FAILED(DrawPass(first_, client, dimmedId));
-    return DrawPass(second_, client, dimmedId);
+    processor_.SetDestination(kBottomStream, client);
+    if (layout_.pad.width != 0)
+        processor_.SetDestination(kPadStream, Rect::At(0, 0, layout_.pad.width, layout_.pad.height));
+    PlaceButtons(first_.kFirstButton, first_.kFirstButtonStream);
+    processor_.SetAlpha(kBottomStream, kOpaque);
+    RETURN_IF_FAILED(DrawPass(first_, dimmedId));
+
+    processor_.SetDestination(kBottomStream, client);
+    processor_.SetAlpha(kBottomStream, kOpaque);
+    PlaceButtons(second_.kFirstButton, second_.kFirstButtonStream);
+    return DrawPass(second_, dimmedId);
 }
 
 } // namespace kiv

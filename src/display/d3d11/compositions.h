@@ -2,6 +2,7 @@
 #pragma once
 
 #include "display/d3d11/video_processor.h"
+#include "display/session_window.h"
 
 namespace kiv {
 
@@ -48,6 +49,8 @@ public:
         /// A width of 0 leaves the pad's background out.
         KivImgButton pad;
         COLORREF background = 0;
+        /// Where the first pass's bottom goes until the pad is drawn.
+        const SessionWindow* client = nullptr;
     };
 
     /// A button without an input view leaves itself and the rest of its pass out, and is no failure.
@@ -71,11 +74,10 @@ private:
     };
 
     template <class AnyPass>
-    HRESULT PreparePass(AnyPass& pass, ID3D11Texture2D* bottom, const PadElements& elements, ID3D11Texture2D* target,
-                        const OperationLog& log, bool reportFrame) const;
+    void MakeButtonInputs(AnyPass& pass, const PadElements& elements, const OperationLog& log) const;
     template <class AnyPass>
-    HRESULT DrawPass(const AnyPass& pass, const Rect& client, int32_t dimmedId) const;
-    void Place(UINT stream, const Rect& rect, float alpha) const;
+    HRESULT DrawPass(const AnyPass& pass, int32_t dimmedId) const;
+    void PlaceButtons(size_t firstButton, UINT firstStream) const;
 
     Layout layout_;
     VideoProcessor processor_;

@@ -132,7 +132,8 @@ HRESULT KivLumoDX11::DoVideoProcessorBltEx(const Rect* windowRect, KivImgButton 
 {
     if (!windowRect)
         return E_INVALIDARG;
-    const PadComposition::Layout layout = {PixelSize::Of(*windowRect), buttonSize, padSize, window().backgroundColor()};
+    const PadComposition::Layout layout = {PixelSize::Of(*windowRect), buttonSize, padSize, window().backgroundColor(),
+                                           &window()};
     PadComposition pad;
     RETURN_IF_FAILED(ComposeIntactPad([&] { return pad.Prepare(d3d_, padElements_, layout); }));
     return OperationLog(Direct3D::V11, "DoVideoProcessorBltEx").Explain(Show(std::move(pad)), "DisplayVideo failed!");

@@ -44,7 +44,6 @@ bool DrawClickFrames(HWND window, const Rect& rect, COLORREF color, COLORREF bgC
         log.WindowsCallFailed("GetDC");
         return false;
     }
-    SetBkColor(dc.Get(), bgColor);
 
     const int width = PenWidth(scaleFactorX, scaleFactorY);
     const int step = width / 3 + 1;
@@ -56,8 +55,12 @@ bool DrawClickFrames(HWND window, const Rect& rect, COLORREF color, COLORREF bgC
             log.WindowsCallFailed(frame.penCall);
             return false;
         }
+        // Each pen is taken out of the context before it is deleted, whatever fails.
         const Selection selected(dc.Get(), pen.Get());
-        if (!selected || !Outline(dc.Get(), rect.As<RECT>(), frame.inset))
+        if (!selected)
+            return false;
+        SetBkColor(dc.Get(), bgColor);
+        if (!Outline(dc.Get(), rect.As<RECT>(), frame.inset))
             return false;
     }
     return true;
