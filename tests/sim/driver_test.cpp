@@ -216,7 +216,7 @@ TEST_F(Driver, RefusesViewsAndStreamsThatTheTexturesCannotHave)
     ComPtr<ID3D11VideoProcessorEnumerator> enumerator;
     ComPtr<ID3D11VideoProcessor> processor;
     Must(client.video_device->CreateVideoProcessorEnumerator(&content, &enumerator));
-    Must(client.video_device->CreateVideoProcessor(enumerator.Get(), 0, &processor));
+    Must(client.video_device->CreateVideoProcessor(enumerator.Get(), Client11::kSingleFrames, &processor));
 
     ComPtr<ID3D11VideoProcessorInputView> input;
     ComPtr<ID3D11VideoProcessorOutputView> output;
@@ -323,6 +323,9 @@ TEST_F(Driver, Direct3D11ShowsDecryptedPixelsAndNeverMapsThem)
     EXPECT_EQ(client.window.Capture().At(0, 0), 0x3712DFu) << "0.4 of 8a2dae and 0.6 of blue";
 
     EXPECT_REFUSED(Map(picture), "protected content cannot be mapped");
+    driver::Settings mappable;
+    mappable.default_usage_cpu_access = true;
+    driver::Configure(mappable);
     const auto readable = client.Texture(8, 6, D3D11_USAGE_DEFAULT, kCpuAccess, 0);
     EXPECT_HRESULT_SUCCEEDED(Map(readable));
     EXPECT_ANY_THROW(client.Compose(picture.Get(), readable.Get(), {0, 0, 3, 2}));
