@@ -155,7 +155,7 @@ HRESULT Device11::GetContentProtectionCaps(Call& call, const GUID* crypto_type, 
         return call.Give(out, {});
     Require(*crypto_type == kVelorCryptoTypeD3D11 && Required(profile) == kMpeg2Profile, "unknown crypto type");
 
-    // Below the hardware's own level the maker's crypto type is on offer, and protects nothing.
+    // A device below the hardware's own level knows the maker's crypto type, and protects nothing with it.
     const Settings& settings = TheState().settings;
     D3D11_VIDEO_CONTENT_PROTECTION_CAPS caps{};
     if (level != kHardwareLevel)

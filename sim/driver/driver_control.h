@@ -52,7 +52,9 @@ struct Adapter {
     std::vector<Monitor> outputs = {Monitor::Primary};
 };
 
-/// The defaults describe a machine on which both display paths work with pictures of any size.
+/// The defaults describe a machine on which both display paths work with pictures of any size. A Direct3D 11 device
+/// is made at the first feature level asked for that the hardware has, which is 11_1 and below; only at 11_1 does it
+/// protect content.
 struct Settings {
     std::vector<Adapter> adapters = {Adapter{}};
     /// The display mode and desktop size that outputs report. Empty: the monitor's true size.
