@@ -1,6 +1,7 @@
 // d3d11.dll: the device, its textures and its swap chain.
 #include "d3d11_objects.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kiv::driver {
@@ -13,15 +14,10 @@ class SwapChain : public Com<SwapChain> {
 public:
     SwapChain(std::shared_ptr<Device> owner, const DXGI_SWAP_CHAIN_DESC& description)
         : Com(std::move(owner)),
-          description_(description),
-          front_(description.BufferDesc.Width, description.BufferDesc.Height),
+          description_(Checked(description)),
+          front_(description_.BufferDesc.Width, description_.BufferDesc.Height),
           back_(std::make_shared<Surface>(front_))
     {
-        Require(IsWindow(description.OutputWindow), "no window", DXGI_ERROR_INVALID_CALL);
-        Require(description.BufferDesc.Format == DXGI_FORMAT_B8G8R8A8_UNORM && description.BufferCount == 2 &&
-                    description.SampleDesc.Count == 1 && description.Windowed &&
-                    description.SwapEffect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
-                "not a windowed flip chain of two 32-bit buffers", DXGI_ERROR_INVALID_CALL);
         EXPOSE(IDXGISwapChain);
     }
 
@@ -34,6 +30,26 @@ public:
     }
 
 private:
+    /// The description as the chain has it: a width or height of 0 is the window's.
+    static DXGI_SWAP_CHAIN_DESC Checked(DXGI_SWAP_CHAIN_DESC description)
+    {
+        RECT client{};
+        Require(IsWindow(description.OutputWindow) && GetClientRect(description.OutputWindow, &client), "no window",
+                DXGI_ERROR_INVALID_CALL);
+        Require(description.BufferDesc.Format == DXGI_FORMAT_B8G8R8A8_UNORM && description.BufferCount == 2 &&
+                    description.SampleDesc.Count == 1 && description.SampleDesc.Quality == 0 && description.Windowed &&
+                    description.SwapEffect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
+                "not a windowed flip chain of two 32-bit buffers", DXGI_ERROR_INVALID_CALL);
+        // The buffers are what the window shows, and the renderer draws into them; they serve nothing else.
+        Require(description.BufferUsage == (DXGI_USAGE_RENDER_TARGET_OUTPUT | DXGI_USAGE_BACK_BUFFER),
+                "buffers that are not render targets of the chain alone", DXGI_ERROR_INVALID_CALL);
+        if (description.BufferDesc.Width == 0)
+            description.BufferDesc.Width = client.right;
+        if (description.BufferDesc.Height == 0)
+            description.BufferDesc.Height = client.bottom;
+        return description;
+    }
+
     HRESULT GetDesc(Call& call, DXGI_SWAP_CHAIN_DESC* out) { return call.Give(out, description_); }
 
     HRESULT GetBuffer(UINT index, const GUID& iid, void** out)
@@ -52,10 +68,16 @@ private:
         return S_OK;
     }
 
-    HRESULT Present(UINT, UINT)
+    HRESULT Present(UINT interval, UINT flags)
     {
+        constexpr UINT kLongestInterval = 4;
+        Require(interval <= kLongestInterval && !(flags & DXGI_PRESENT_DO_NOT_SEQUENCE),
+                "a present that a flip chain cannot make", DXGI_ERROR_INVALID_CALL);
         Require(!back_->secret || (description_.Flags & DXGI_SWAP_CHAIN_FLAG_HW_PROTECTED),
                 "protected content on an unprotected swap chain", E_ACCESSDENIED);
+        // A test of whether the window could be presented to presents nothing.
+        if (flags & DXGI_PRESENT_TEST)
+            return S_OK;
         std::swap(front_, *back_);
         front_.Show(description_.OutputWindow);
         return S_OK;
@@ -72,17 +94,23 @@ private:
     const std::shared_ptr<Surface> back_;
 };
 
-void CheckTexture(const D3D11_TEXTURE2D_DESC& description)
+void CheckTexture(const D3D11_TEXTURE2D_DESC& description, bool has_data)
 {
     Require(description.MipLevels == 1 && description.ArraySize == 1 && description.SampleDesc.Count == 1 &&
+                description.SampleDesc.Quality == 0 &&
                 (description.Format == DXGI_FORMAT_B8G8R8A8_UNORM || description.Format == DXGI_FORMAT_B8G8R8X8_UNORM),
             "not a plain 32-bit texture");
     if (description.Usage == D3D11_USAGE_STAGING)
-        Require(description.BindFlags == 0 && description.CPUAccessFlags != 0, "wrong flags for staging");
+        Require(description.BindFlags == 0 && description.CPUAccessFlags != 0 && description.MiscFlags == 0,
+                "wrong flags for staging");
     else
         Require(description.Usage == D3D11_USAGE_DEFAULT, "unknown usage");
     Require(!(description.MiscFlags & D3D11_RESOURCE_MISC_HW_PROTECTED) || description.CPUAccessFlags == 0,
             "CPU access to a protected texture");
+    // Pixels that the CPU hands over go where the video hardware reads them, and where no renderer draws.
+    Require(!has_data || description.Usage == D3D11_USAGE_STAGING ||
+                !(description.BindFlags & D3D11_BIND_RENDER_TARGET),
+            "a render target with initial data");
 }
 
 void Upload(const D3D11_SUBRESOURCE_DATA& data, Surface& surface)
@@ -96,12 +124,34 @@ void Upload(const D3D11_SUBRESOURCE_DATA& data, Surface& surface)
 }
 
 struct DeviceRequest {
+    IDXGIAdapter* adapter;
     D3D_DRIVER_TYPE type;
+    HMODULE software;
     UINT flags;
     std::span<const D3D_FEATURE_LEVEL> levels;
     UINT sdk_version;
     const DXGI_SWAP_CHAIN_DESC* chain;
 };
+
+/// The first level asked for that the hardware has; with no list, the runtime's own, which stops below 11_1.
+D3D_FEATURE_LEVEL ChooseLevel(std::span<const D3D_FEATURE_LEVEL> levels)
+{
+    static constexpr D3D_FEATURE_LEVEL kDefaults[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
+                                                      D3D_FEATURE_LEVEL_10_0, D3D_FEATURE_LEVEL_9_3,
+                                                      D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_1};
+    static constexpr D3D_FEATURE_LEVEL kKnown[] = {
+        D3D_FEATURE_LEVEL_12_1, D3D_FEATURE_LEVEL_12_0, D3D_FEATURE_LEVEL_11_1,
+        D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0,
+        D3D_FEATURE_LEVEL_9_3,  D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_1};
+    if (levels.empty())
+        levels = kDefaults;
+    for (const D3D_FEATURE_LEVEL level : levels)
+        Require(std::find(std::begin(kKnown), std::end(kKnown), level) != std::end(kKnown), "unknown feature level");
+    const auto found =
+        std::find_if(levels.begin(), levels.end(), [](D3D_FEATURE_LEVEL level) { return level <= kHardwareLevel; });
+    Require(found != levels.end(), "no feature level that the hardware has");
+    return *found;
+}
 
 HRESULT CreateDevice(const char* name, const DeviceRequest& request, IDXGISwapChain** chain, ID3D11Device** device,
                      D3D_FEATURE_LEVEL* level, ID3D11DeviceContext** context)
@@ -110,21 +160,26 @@ HRESULT CreateDevice(const char* name, const DeviceRequest& request, IDXGISwapCh
     binding::ClearOutput(device);
     binding::ClearOutput(context);
     return RunEntry(name, [&](Call&) {
+        // A hardware device is made on the default adapter, by the runtime's own driver.
+        Require(!request.adapter && !request.software, "an adapter or module with a hardware driver type");
         Require(request.type == D3D_DRIVER_TYPE_HARDWARE && request.sdk_version == D3D11_SDK_VERSION &&
                     (request.flags & D3D11_CREATE_DEVICE_BGRA_SUPPORT),
                 "not a hardware device with BGRA support");
+        Require(!(request.flags & D3D11_CREATE_DEVICE_DEBUG), "the debug layer, which end users do not have",
+                DXGI_ERROR_SDK_COMPONENT_MISSING);
         Required(device);
         if (TheState().settings.adapters.empty())
             return DXGI_ERROR_UNSUPPORTED;
 
+        const D3D_FEATURE_LEVEL made = ChooseLevel(request.levels);
         const auto model = std::make_shared<Device>();
         if (chain)
             Create<SwapChain>(chain, model, Required(request.chain));
-        Create<Device11>(device, model);
+        Create<Device11>(device, model, made);
         if (context)
             Create<Context>(context, model);
         if (level)
-            *level = request.levels.empty() ? D3D_FEATURE_LEVEL_11_0 : request.levels.front();
+            *level = made;
         return S_OK;
     });
 }
@@ -197,7 +252,7 @@ void Context::ClearRenderTargetView(ID3D11RenderTargetView* view, const float* c
     surface.Fill(surface.Bounds(), ToPixel(Required(colour), colour[1], colour[2], colour[3]));
 }
 
-Device11::Device11(std::shared_ptr<Device> model) : Com(std::move(model))
+Device11::Device11(std::shared_ptr<Device> model, D3D_FEATURE_LEVEL made) : Com(std::move(model)), level(made)
 {
     EXPOSE(ID3D11Device);
     EXPOSE(ID3D11VideoDevice);
@@ -212,7 +267,7 @@ void Device11::Fill(ID3D11DeviceVtbl& table)
 HRESULT Device11::CreateTexture2D(const D3D11_TEXTURE2D_DESC* description, const D3D11_SUBRESOURCE_DATA* data,
                                   ID3D11Texture2D** out)
 {
-    CheckTexture(Required(description));
+    CheckTexture(Required(description), data != nullptr);
     if (description->Usage == D3D11_USAGE_DEFAULT && description->CPUAccessFlags != 0 &&
         !TheState().settings.default_usage_cpu_access)
         return E_INVALIDARG;
@@ -237,21 +292,23 @@ HRESULT Device11::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_R
     return S_OK;
 }
 
-DRIVER_ENTRY VelorD3D11CreateDevice(IDXGIAdapter*, D3D_DRIVER_TYPE type, HMODULE, UINT flags,
+DRIVER_ENTRY VelorD3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE type, HMODULE software, UINT flags,
                                     const D3D_FEATURE_LEVEL* levels, UINT level_count, UINT sdk_version,
                                     ID3D11Device** device, D3D_FEATURE_LEVEL* level, ID3D11DeviceContext** context)
 {
-    return CreateDevice("D3D11CreateDevice", {type, flags, {levels, level_count}, sdk_version, nullptr}, nullptr,
-                        device, level, context);
+    return CreateDevice("D3D11CreateDevice",
+                        {adapter, type, software, flags, {levels, levels ? level_count : 0}, sdk_version, nullptr},
+                        nullptr, device, level, context);
 }
 
-DRIVER_ENTRY VelorD3D11CreateDeviceAndSwapChain(IDXGIAdapter*, D3D_DRIVER_TYPE type, HMODULE, UINT flags,
-                                                const D3D_FEATURE_LEVEL* levels, UINT level_count, UINT sdk_version,
-                                                const DXGI_SWAP_CHAIN_DESC* description, IDXGISwapChain** chain,
-                                                ID3D11Device** device, D3D_FEATURE_LEVEL* level,
+DRIVER_ENTRY VelorD3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE type, HMODULE software,
+                                                UINT flags, const D3D_FEATURE_LEVEL* levels, UINT level_count,
+                                                UINT sdk_version, const DXGI_SWAP_CHAIN_DESC* description,
+                                                IDXGISwapChain** chain, ID3D11Device** device, D3D_FEATURE_LEVEL* level,
                                                 ID3D11DeviceContext** context)
 {
-    return CreateDevice("D3D11CreateDeviceAndSwapChain", {type, flags, {levels, level_count}, sdk_version, description},
+    return CreateDevice("D3D11CreateDeviceAndSwapChain",
+                        {adapter, type, software, flags, {levels, levels ? level_count : 0}, sdk_version, description},
                         chain, device, level, context);
 }
 

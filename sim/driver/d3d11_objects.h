@@ -53,9 +53,14 @@ private:
                               UINT count, const D3D11_VIDEO_PROCESSOR_STREAM* streams);
 };
 
+/// The highest feature level of the hardware. The maker's protected path needs it.
+inline constexpr D3D_FEATURE_LEVEL kHardwareLevel = D3D_FEATURE_LEVEL_11_1;
+
 class Device11 : public Com<Device11> {
 public:
-    explicit Device11(std::shared_ptr<Device> model);
+    Device11(std::shared_ptr<Device> model, D3D_FEATURE_LEVEL made);
+
+    const D3D_FEATURE_LEVEL level;
 
     static void Fill(ID3D11DeviceVtbl& table);
     static void Fill(ID3D11VideoDeviceVtbl& table);

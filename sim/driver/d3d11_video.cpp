@@ -4,12 +4,21 @@
 #include "keyexchange/maker_ids.h"
 #include "wire.h"
 
+#include <iterator>
+
 namespace kiv::driver {
 namespace {
 
 /// The ten-button pad needs two passes because a processor takes so few.
 constexpr UINT kMaxStreams = 8;
-constexpr UINT kRateConversions = 2;
+
+/// The first conversion interpolates from reference frames, which a picture shown once does not have; only the last,
+/// bob, takes single frames. So a caller's search has something to pass over, and must find the right one.
+constexpr D3D11_VIDEO_PROCESSOR_RATE_CONVERSION_CAPS kRateConversions[] = {
+    {2, 0, D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_ADAPTIVE, 0, 0},
+    {0, 0, D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BOB, 0, 0},
+};
+constexpr UINT kSingleFrames = std::size(kRateConversions) - 1;
 
 using InputView = View<ID3D11VideoProcessorInputViewVtbl>;
 using OutputView = View<ID3D11VideoProcessorOutputViewVtbl>;
@@ -34,6 +43,13 @@ private:
     const CryptoSessionHandle handle_{*device};
 };
 
+/// The 32-bit formats. A processor that takes no RGB still has the one with alpha, in which it composes.
+bool Takes(DXGI_FORMAT format)
+{
+    return format == DXGI_FORMAT_B8G8R8A8_UNORM ||
+           (format == DXGI_FORMAT_B8G8R8X8_UNORM && TheState().settings.processor_takes_rgb);
+}
+
 class Enumerator : public Com<Enumerator> {
 public:
     explicit Enumerator(std::shared_ptr<Device> owner) : Com(std::move(owner))
@@ -51,30 +67,29 @@ public:
 private:
     HRESULT CheckVideoProcessorFormat(Call& call, DXGI_FORMAT format, UINT* flags)
     {
-        const bool supported = TheState().settings.processor_takes_rgb &&
-                               (format == DXGI_FORMAT_B8G8R8X8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM);
         constexpr UINT kBothWays =
             D3D11_VIDEO_PROCESSOR_FORMAT_SUPPORT_INPUT | D3D11_VIDEO_PROCESSOR_FORMAT_SUPPORT_OUTPUT;
-        return call.Give(flags, supported ? kBothWays : 0);
+        return call.Give(flags, Takes(format) ? kBothWays : 0);
     }
 
     HRESULT GetVideoProcessorCaps(Call& call, D3D11_VIDEO_PROCESSOR_CAPS* out)
     {
         D3D11_VIDEO_PROCESSOR_CAPS caps{};
-        caps.RateConversionCapsCount = kRateConversions;
+        caps.RateConversionCapsCount = std::size(kRateConversions);
         caps.MaxInputStreams = caps.MaxStreamStates = kMaxStreams;
         return call.Give(out, caps);
     }
 
-    /// Only the last conversion deinterlaces, so that a caller's search has something to pass over.
     HRESULT GetVideoProcessorRateConversionCaps(Call& call, UINT index, D3D11_VIDEO_PROCESSOR_RATE_CONVERSION_CAPS* out)
     {
-        Require(index < kRateConversions, "unknown rate conversion");
-        D3D11_VIDEO_PROCESSOR_RATE_CONVERSION_CAPS caps{};
-        if (index == kRateConversions - 1)
-            caps.ProcessorCaps = D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BOB;
-        return call.Give(out, caps);
+        Require(index < std::size(kRateConversions), "unknown rate conversion");
+        told_single_frames = told_single_frames || index == kSingleFrames;
+        return call.Give(out, kRateConversions[index]);
     }
+
+public:
+    /// Whether the caller has learnt which conversion takes single frames.
+    bool told_single_frames = false;
 };
 
 class Processor11 : public Com<Processor11> {
@@ -84,7 +99,20 @@ public:
         uint32_t alpha = kOpaque;
     };
 
-    explicit Processor11(std::shared_ptr<Device> owner) : Com(std::move(owner)) { EXPOSE(ID3D11VideoProcessor); }
+    Processor11(std::shared_ptr<Device> owner, UINT conversion, bool chosen_knowingly)
+        : Com(std::move(owner)), rate_conversion(conversion), knowingly(chosen_knowingly)
+    {
+        EXPOSE(ID3D11VideoProcessor);
+    }
+
+    /// A single picture goes through the conversion that takes one. A caller that never learnt which one that is
+    /// is not to blame for choosing another.
+    void RequireSingleFrames() const
+    {
+        if (kRateConversions[rate_conversion].PastFrames != 0)
+            throw Refusal{E_INVALIDARG,
+                          knowingly ? "a conversion that needs reference frames, for a single picture" : nullptr};
+    }
 
     Stream& StreamAt(UINT index)
     {
@@ -92,6 +120,8 @@ public:
         return streams_[index];
     }
 
+    const UINT rate_conversion;
+    const bool knowingly;
     std::optional<RECT> target_area;
     uint32_t background = ToPixel(0, 0, 0, 1);
 
@@ -125,8 +155,11 @@ HRESULT Device11::GetContentProtectionCaps(Call& call, const GUID* crypto_type, 
         return call.Give(out, {});
     Require(*crypto_type == kVelorCryptoTypeD3D11 && Required(profile) == kMpeg2Profile, "unknown crypto type");
 
+    // A device below the hardware's own level knows the maker's crypto type, and protects nothing with it.
     const Settings& settings = TheState().settings;
     D3D11_VIDEO_CONTENT_PROTECTION_CAPS caps{};
+    if (level != kHardwareLevel)
+        return call.Give(out, caps);
     caps.Caps = (settings.hardware_protection ? D3D11_CONTENT_PROTECTION_CAPS_HARDWARE : 0) |
                 (settings.decryption_blt ? D3D11_CONTENT_PROTECTION_CAPS_DECRYPTION_BLT : 0);
     caps.KeyExchangeTypeCount = 1;
@@ -146,6 +179,7 @@ HRESULT Device11::CreateCryptoSession(const GUID* crypto_type, const GUID* profi
     Require(Required(crypto_type) == kVelorCryptoTypeD3D11 && Required(profile) == kMpeg2Profile &&
                 Required(key_exchange) == kVelorCryptoTypeD3D11,
             "unknown crypto type");
+    Require(level == kHardwareLevel, "a crypto session on a device below the hardware's level");
     Create<CryptoSession11>(out, device);
     return S_OK;
 }
@@ -156,6 +190,14 @@ HRESULT Device11::CreateVideoProcessorEnumerator(const D3D11_VIDEO_PROCESSOR_CON
     if (!Required(description).InputWidth || !description->InputHeight || !description->OutputWidth ||
         !description->OutputHeight)
         return E_INVALIDARG;
+    // RGB pictures are whole frames, and shown as they come: nothing to deinterlace, no rate to convert.
+    const auto same_rate = [](const DXGI_RATIONAL& a, const DXGI_RATIONAL& b) {
+        return a.Numerator == b.Numerator && a.Denominator == b.Denominator;
+    };
+    Require(description->InputFrameFormat == D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE &&
+                description->Usage == D3D11_VIDEO_USAGE_PLAYBACK_NORMAL &&
+                same_rate(description->InputFrameRate, description->OutputFrameRate),
+            "content that is not progressive playback at its own rate");
     Create<Enumerator>(out, device);
     return S_OK;
 }
@@ -163,9 +205,9 @@ HRESULT Device11::CreateVideoProcessorEnumerator(const D3D11_VIDEO_PROCESSOR_CON
 HRESULT Device11::CreateVideoProcessor(ID3D11VideoProcessorEnumerator* enumerator, UINT rate_index,
                                        ID3D11VideoProcessor** out)
 {
-    Sibling<Enumerator>(enumerator);
-    Require(rate_index < kRateConversions, "unknown rate conversion");
-    Create<Processor11>(out, device);
+    const Enumerator& source = Sibling<Enumerator>(enumerator);
+    Require(rate_index < std::size(kRateConversions), "unknown rate conversion");
+    Create<Processor11>(out, device, rate_index, source.told_single_frames);
     return S_OK;
 }
 
@@ -179,7 +221,7 @@ HRESULT Device11::CreateVideoProcessorInputView(ID3D11Resource* resource, ID3D11
     // The texture has one level and one slice, and its own format.
     Require(description->Texture2D.MipSlice == 0 && description->Texture2D.ArraySlice == 0 && description->FourCC == 0,
             "the view is not of the texture's one slice");
-    Require(texture.description.Usage == D3D11_USAGE_DEFAULT && TheState().settings.processor_takes_rgb,
+    Require(texture.description.Usage == D3D11_USAGE_DEFAULT && Takes(texture.description.Format),
             "the processor does not take this texture");
     Create<InputView>(out, texture, "ID3D11VideoProcessorInputView", IID_ID3D11VideoProcessorInputView);
     return S_OK;
@@ -257,6 +299,10 @@ void Context::DecryptionBlt(ID3D11CryptoSession* session, ID3D11Texture2D* sourc
     const Texture& to = Sibling<Texture>(target);
     Require(from.description.Usage == D3D11_USAGE_STAGING && !from.mapped, "the source is no idle staging texture");
     Require(to.description.MiscFlags & D3D11_RESOURCE_MISC_HW_PROTECTED, "the target is not protected");
+    // The hardware writes the plain pixels as a renderer would, in the format they were encrypted in.
+    Require(to.description.Usage == D3D11_USAGE_DEFAULT && (to.description.BindFlags & D3D11_BIND_RENDER_TARGET) &&
+                to.description.Format == from.description.Format,
+            "the target is no render target of the source's format");
     Require(!key && key_size == 0, "a content key");
     Require(iv_size == kBlockBytes, "wrong length");
     const Surface& rows = *from.surface;
@@ -296,14 +342,16 @@ HRESULT Context::VideoProcessorBlt(ID3D11VideoProcessor* processor, ID3D11VideoP
     const OutputView& output = Sibling<OutputView>(view);
     Surface& target = *output.surface;
     Require(count <= kMaxStreams, "too many streams");
+    state.RequireSingleFrames();
 
     const RECT area = state.target_area.value_or(target.Bounds());
     target.Fill(area, state.background);
     for (UINT i = 0; i < count; ++i) {
         if (!Required(streams + i).Enable)
             continue;
-        // Neither rate conversion asks for reference frames.
+        // A progressive frame shown once is the only frame, and the only field, of its stream.
         Require(streams[i].PastFrames == 0 && streams[i].FutureFrames == 0, "more frames than the conversion takes");
+        Require(streams[i].OutputIndex == 0 && streams[i].InputFrameOrField == 0, "a frame that the stream lacks");
         const Surface& source = *Sibling<InputView>(streams[i].pInputSurface).surface;
         Require(&source != &target, "an input is also the output");
         Require(!source.secret || output.hardware_protected, "protected content in an unprotected texture",

@@ -12,7 +12,8 @@ void CheckLayout(const EncryptedRows& source, const Surface& target)
     Require(source.width == target.Width() && source.height == target.Height(), "the surfaces differ in size");
     if (source.blocks) {
         const auto [first, skipped, encrypted] = *source.blocks;
-        Require(first == row && (encrypted == 0 || encrypted == row) && skipped == source.pitch - row,
+        // The maker's driver reads {row, padding, 0} as: each row encrypted, its padding skipped, and so on.
+        Require(first == row && encrypted == 0 && skipped == source.pitch - row,
                 "the block description does not fit the surface");
     } else {
         Require(source.pitch == row, "padded rows without a block description");

@@ -52,7 +52,9 @@ struct Adapter {
     std::vector<Monitor> outputs = {Monitor::Primary};
 };
 
-/// The defaults describe a machine on which both display paths work with pictures of any size.
+/// The defaults describe a machine on which both display paths work with pictures of any size. A Direct3D 11 device
+/// is made at the first feature level asked for that the hardware has, which is 11_1 and below; only at 11_1 does it
+/// protect content.
 struct Settings {
     std::vector<Adapter> adapters = {Adapter{}};
     /// The display mode and desktop size that outputs report. Empty: the monitor's true size.
@@ -66,11 +68,11 @@ struct Settings {
     uint32_t buffer_alignment = 64; ///< BufferAlignmentStart of Direct3D 9Ex; likewise.
     uint32_t pitch_alignment = 64;  ///< A row pitch is the first multiple of this that is wider than the row.
 
-    bool default_usage_cpu_access = true; ///< False: such textures are refused, as real devices refuse them.
-    bool processor_takes_rgb = true;      ///< False: the video processors do not list 32-bit RGB.
-    bool has_processor = true;            ///< False: DXVA2 lists no video processor.
-    bool has_maker_decoder = true;        ///< False: DXVA2 lists other decoders only.
-    uint32_t granted_mode = 0x30000;      ///< The answer to a request for heavy mode.
+    bool default_usage_cpu_access = false; ///< True: the CPU may reach textures in video memory, as few devices let it.
+    bool processor_takes_rgb = true;       ///< False: the video processors do not list 32-bit RGB without alpha.
+    bool has_processor = true;             ///< False: DXVA2 lists no video processor.
+    bool has_maker_decoder = true;         ///< False: DXVA2 lists other decoders only.
+    uint32_t granted_mode = 0x30000;       ///< The answer to a request for heavy mode.
 
     /// What channels present. Empty: the driver's own PKCS #7 blob.
     std::optional<std::vector<uint8_t>> certificate;

@@ -84,8 +84,11 @@ protected:
 private:
     void CheckResult(const Step& step, const std::string& call, HRESULT hr)
     {
-        if (IsAnyOf(call, {"GetDataForNewHardwareKey", "RateConversionCaps"})) {
+        if (IsAnyOf(call, {"GetDataForNewHardwareKey"})) {
             EXPECT_EQ(hr, S_OK) << "the session can do without";
+        } else if (IsAnyOf(call, {"RateConversionCaps"})) {
+            // Without the description of the one conversion that takes single pictures, the first one is tried.
+            EXPECT_TRUE(hr == S_OK || hr == E_INVALIDARG) << hr;
         } else if (hr == S_OK) {
             EXPECT_TRUE(IsAnyOf(call, {"CreateTexture2D"}) ||
                         (std::string(step.name) == "pad" && IsAnyOf(call, {"InputView"})))

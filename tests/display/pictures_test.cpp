@@ -83,7 +83,7 @@ TEST_P(Pictures, AppearWhateverTheDeviceAsksOfTheirLayout)
     } cases[] = {
         {"alignments of 0", {.block_alignment = 0, .buffer_alignment = 0, .pitch_alignment = 4}},
         {"wide alignments", {.block_alignment = 256, .buffer_alignment = 4096, .pitch_alignment = 512}},
-        {"no CPU access to video memory", {.default_usage_cpu_access = false}},
+        {"CPU access to video memory", {.default_usage_cpu_access = true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,12 +96,13 @@ TEST_P(Pictures, AppearWhateverTheDeviceAsksOfTheirLayout)
         EXPECT_EQ(window.Capture(), PictureOf({}));
     }
 
-    // A processor that claims endless rate conversions, and describes none.
+    // A processor that claims endless rate conversions, and describes none: the search ends, and the first one, which
+    // cannot take single pictures, is tried.
     Start();
     driver::CorruptAnswer("ID3D11VideoProcessorEnumerator::GetVideoProcessorCaps",
                           offsetof(D3D11_VIDEO_PROCESSOR_CAPS, RateConversionCapsCount) + 3);
     driver::FailCall("GetVideoProcessorRateConversionCaps");
-    EXPECT_EQ(Show(EncryptedPicture(Sample()).request), S_OK);
+    EXPECT_EQ(Show(EncryptedPicture(Sample()).request), On11() ? E_INVALIDARG : S_OK);
     driver::ClearTrouble();
 
     // A mapping whose pitch is narrower than a row, or negative, is not written through.

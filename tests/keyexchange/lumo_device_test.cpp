@@ -58,10 +58,11 @@ public:
 private:
     void Open11()
     {
-        const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+        // The driver protects content only at the hardware's own level.
+        const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
         ComPtr<ID3D11VideoDevice> videoDevice;
-        Must(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, &level, 1,
-                               D3D11_SDK_VERSION, &device11_, nullptr, &context_));
+        Must(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, levels,
+                               std::size(levels), D3D11_SDK_VERSION, &device11_, nullptr, &context_));
         Must(device11_.As(&videoDevice));
         Must(context_.As(&video_));
         Must(videoDevice->CreateAuthenticatedChannel(D3D11_AUTHENTICATED_CHANNEL_DRIVER_HARDWARE, &channel11_));

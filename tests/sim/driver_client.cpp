@@ -114,16 +114,17 @@ Client11::Client11()
 {
     const DXGI_SWAP_CHAIN_DESC description{{8, 6, {60, 1}, DXGI_FORMAT_B8G8R8A8_UNORM, {}, {}},
                                            {1, 0},
-                                           DXGI_USAGE_RENDER_TARGET_OUTPUT,
+                                           DXGI_USAGE_RENDER_TARGET_OUTPUT | DXGI_USAGE_BACK_BUFFER,
                                            2,
                                            window.Handle(),
                                            TRUE,
                                            DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
                                            DXGI_SWAP_CHAIN_FLAG_HW_PROTECTED};
     ComPtr<ID3D11DeviceContext> context;
+    const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
     Must(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
-                                       nullptr, 0, D3D11_SDK_VERSION, &description, &chain, &device, nullptr,
-                                       &context));
+                                       levels, std::size(levels), D3D11_SDK_VERSION, &description, &chain, &device,
+                                       nullptr, &context));
     Must(device.As(&video_device));
     Must(context.As(&video));
     Must(video_device->CreateCryptoSession(&kVelorCryptoTypeD3D11, &kMpeg2, &kVelorCryptoTypeD3D11, &session));
@@ -225,7 +226,7 @@ void Client11::Compose(ID3D11Texture2D* source, ID3D11Texture2D* target, const R
     ComPtr<ID3D11VideoProcessorInputView> input;
     ComPtr<ID3D11VideoProcessorOutputView> output;
     Must(video_device->CreateVideoProcessorEnumerator(&content, &enumerator));
-    Must(video_device->CreateVideoProcessor(enumerator.Get(), 0, &processor));
+    Must(video_device->CreateVideoProcessor(enumerator.Get(), kSingleFrames, &processor));
     Must(video_device->CreateVideoProcessorInputView(source, enumerator.Get(), &input_description, &input));
     Must(video_device->CreateVideoProcessorOutputView(target, enumerator.Get(), &output_description, &output));
 

@@ -40,6 +40,9 @@ public:
 
 class Client11 : public DriverClient {
 public:
+    /// The driver's rate conversion that takes pictures one at a time.
+    static constexpr UINT kSingleFrames = 1;
+
     Client11();
     HRESULT Send(PathRequest request) override;
 

@@ -288,6 +288,64 @@ TEST_F(Driver, TakesKeysAndBlitsOnlyFromTheNewestCryptoSession)
     EXPECT_EQ(TakeViolations(), Names{"the crypto session has been replaced by a newer one"});
 }
 
+TEST_F(Driver, ProtectsContentOnlyOnADeviceAndChainMadeForIt)
+{
+    TestWindow window{8, 6};
+    const D3D_FEATURE_LEVEL wanted[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
+    const D3D_FEATURE_LEVEL reversed[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_11_1};
+    const D3D_FEATURE_LEVEL unknown[] = {static_cast<D3D_FEATURE_LEVEL>(0xb200)};
+    const struct {
+        const char* name;
+        std::span<const D3D_FEATURE_LEVEL> levels;
+        UINT flags;
+        UINT usage;
+        HRESULT hr;
+        const char* reason;
+    } cases[] = {
+        {"the runtime's levels", {}, 0, 0x60, S_OK, "a crypto session on a device below the hardware's level"},
+        {"11_0 first", reversed, 0, 0x60, S_OK, "a crypto session on a device below the hardware's level"},
+        {"an unknown level", unknown, 0, 0x60, E_INVALIDARG, "unknown feature level"},
+        {"the debug layer", wanted, D3D11_CREATE_DEVICE_DEBUG, 0x60, DXGI_ERROR_SDK_COMPONENT_MISSING,
+         "the debug layer, which end users do not have"},
+        {"buffers for shaders too", wanted, 0, 0x70, DXGI_ERROR_INVALID_CALL,
+         "buffers that are not render targets of the chain alone"},
+        {"no back buffers", wanted, 0, DXGI_USAGE_RENDER_TARGET_OUTPUT, DXGI_ERROR_INVALID_CALL,
+         "buffers that are not render targets of the chain alone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A width and a height of 0 are the window's.
+        const DXGI_SWAP_CHAIN_DESC description{{0, 0, {60, 1}, DXGI_FORMAT_B8G8R8A8_UNORM, {}, {}},
+                                               {1, 0},
+                                               c.usage,
+                                               2,
+                                               window.Handle(),
+                                               TRUE,
+                                               DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
+                                               DXGI_SWAP_CHAIN_FLAG_HW_PROTECTED};
+        ComPtr<IDXGISwapChain> chain;
+        ComPtr<ID3D11Device> device;
+        D3D_FEATURE_LEVEL level{};
+        const HRESULT hr = D3D11CreateDeviceAndSwapChain(
+            nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT | c.flags, c.levels.data(),
+            c.levels.size(), D3D11_SDK_VERSION, &description, &chain, &device, &level, nullptr);
+        EXPECT_EQ(hr, c.hr);
+        if (SUCCEEDED(hr)) {
+            EXPECT_EQ(level, D3D_FEATURE_LEVEL_11_0);
+            DXGI_SWAP_CHAIN_DESC made{};
+            Must(chain->GetDesc(&made));
+            EXPECT_EQ(made.BufferDesc.Width, 8u);
+            EXPECT_EQ(made.BufferDesc.Height, 6u);
+            ComPtr<ID3D11VideoDevice> video;
+            ComPtr<ID3D11CryptoSession> session;
+            Must(device.As(&video));
+            EXPECT_HRESULT_FAILED(
+                video->CreateCryptoSession(&kVelorCryptoTypeD3D11, &kMpeg2Profile, &kVelorCryptoTypeD3D11, &session));
+        }
+        EXPECT_EQ(TakeViolations(), Names{c.reason});
+    }
+}
+
 TEST_F(Driver, RefusesViewsAndStreamsThatTheTexturesCannotHave)
 {
     Client11 client;
@@ -296,7 +354,7 @@ TEST_F(Driver, RefusesViewsAndStreamsThatTheTexturesCannotHave)
     ComPtr<ID3D11VideoProcessorEnumerator> enumerator;
     ComPtr<ID3D11VideoProcessor> processor;
     Must(client.video_device->CreateVideoProcessorEnumerator(&content, &enumerator));
-    Must(client.video_device->CreateVideoProcessor(enumerator.Get(), 0, &processor));
+    Must(client.video_device->CreateVideoProcessor(enumerator.Get(), Client11::kSingleFrames, &processor));
 
     ComPtr<ID3D11VideoProcessorInputView> input;
     ComPtr<ID3D11VideoProcessorOutputView> output;
@@ -425,6 +483,9 @@ TEST_F(Driver, Direct3D11ShowsDecryptedPixelsAndNeverMapsThem)
     EXPECT_EQ(client.window.Capture().At(0, 0), 0x3712DFu) << "0.4 of 8a2dae and 0.6 of blue";
 
     EXPECT_REFUSED(Map(picture), "protected content cannot be mapped");
+    driver::Settings mappable;
+    mappable.default_usage_cpu_access = true;
+    driver::Configure(mappable);
     const auto readable = client.Texture(8, 6, D3D11_USAGE_DEFAULT, kCpuAccess, 0);
     EXPECT_HRESULT_SUCCEEDED(Map(readable));
     EXPECT_ANY_THROW(client.Compose(picture.Get(), readable.Get(), {0, 0, 3, 2}));
