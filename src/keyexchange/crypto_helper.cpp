@@ -84,6 +84,11 @@ HRESULT CryptoHelper::Init(const uint8_t* modulus, uint32_t modulusLength, const
 
     if (!modulus || modulusLength == 0 || exponentLength == 0 || (mode_ == Mode::Cng && !exponent))
         return E_INVALIDARG;
+    // The platform may take a key whose numbers do not hold together and only trip over it when the key is used:
+    // the modulus has no leading zero byte, so that its length gives its bit length, and no exponent is longer.
+    const uint8_t topByte = mode_ == Mode::Cng ? modulus[0] : modulus[modulusLength - 1];
+    if (topByte == 0 || modulusLength > UINT32_MAX / 8 || (mode_ == Mode::Cng && exponentLength > modulusLength))
+        return E_INVALIDARG;
     if (const HRESULT hr = AcquireProvider(); FAILED(hr))
         return hr;
     if (const HRESULT hr = ImportRsaPublicKey({modulus, modulusLength}, exponent, exponentLength); FAILED(hr))

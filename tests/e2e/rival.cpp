@@ -40,6 +40,7 @@ void Answer(KivResultType status)
 
 int main()
 {
+    WitnessTheEnd();
     Rig rig;
     const UniqueHandle start(OpenStartEvent());
     Answer(rig.Init());

@@ -13,10 +13,16 @@ enum class Order : char {
     EstablishAtTheStart, ///< answers 0 at once, and again when it has tried after the start event was set
     Close,
     Unload,      ///< frees the library with the session open
-    Exit,        ///< ends the process with the session open and a callback registered; no answer
+    Exit,        ///< ends the process with the session open and a callback registered; answers `kDetached`
     ExitMidCall, ///< likewise, while another thread is inside the library
     ExitAndDie,  ///< likewise, and the process dies in the host interface during the library's tear-down
 };
+
+/// The rival's answer to an order that ends it, once the library's part of the process's end has run. A rival that
+/// dies before that gives no answer.
+constexpr KivResultType kDetached = 0x5EE0FF;
+
+extern "C" void WitnessTheEnd();
 
 /// The inherited environment variable makes the name one that no other test has.
 inline HANDLE OpenStartEvent()

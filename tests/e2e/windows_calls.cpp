@@ -151,9 +151,8 @@ ImportedCalls::~ImportedCalls()
 {
     for (CountedImport& counted : g_counted)
         Store(counted.slot, counted.original);
-    // A thread of the module may be inside a thunk still.
-    Sleep(100);
-    VirtualFree(thunks_, 0, MEM_RELEASE);
+    // A thread of the module may be inside a thunk still, for as long as a busy machine keeps it waiting, so the
+    // thunks stay where they are: one page for each time the calls were counted.
     g_counted.clear();
 }
 

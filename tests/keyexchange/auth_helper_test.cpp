@@ -189,6 +189,37 @@ TEST_F(KnownKey, CmacAgreesWithTheStandardInBothModes)
     }
 }
 
+TEST_F(KeyExchange, AKeyWhoseNumbersDoNotHoldTogetherIsRefusedAtOnce)
+{
+    ByteVector modulus = ReadBytes(DataPath("certificates/rsa.modulus"));
+    const ByteVector longExponent(modulus.size() + 1, 1);
+    ByteVector leadingZero = modulus;
+    leadingZero[0] = 0;
+    const uint8_t exponent[] = {1, 0, 1};
+    const struct {
+        const char* name;
+        const ByteVector& modulus;
+        const uint8_t* exponent;
+        uint32_t exponentLength;
+    } cases[] = {
+        {"exponent longer than the modulus", modulus, longExponent.data(), static_cast<uint32_t>(longExponent.size())},
+        {"modulus with a leading zero byte", leadingZero, exponent, 3},
+    };
+    for (const auto& c : cases) {
+        HRESULT result = S_OK;
+        CryptoHelper helper(c.modulus.data(), static_cast<uint32_t>(c.modulus.size()), c.exponent, c.exponentLength,
+                            &result, CryptoHelper::Mode::Cng);
+        EXPECT_EQ(result, E_INVALIDARG) << c.name;
+        EXPECT_EQ(helper.ComputeCmac(kMessage.data(), 16, tag_), E_FAIL) << c.name;
+    }
+
+    const ByteVector reversed(leadingZero.rbegin(), leadingZero.rend());
+    HRESULT result = S_OK;
+    const CryptoHelper cryptoApi(reversed.data(), static_cast<uint32_t>(reversed.size()), nullptr, 65537, &result,
+                                 CryptoHelper::Mode::CryptoApi);
+    EXPECT_EQ(result, E_INVALIDARG) << "little-endian modulus with a leading zero byte";
+}
+
 TEST_F(KnownKey, TagsAreCutToSizeAndAnyChangedByteIsRefused)
 {
     AuthHelper helper;
