@@ -147,6 +147,8 @@ HRESULT KivLumoCommon::SetUpSession(uint32_t* lumoHandle, const Scope& scope)
     if (useAuthChannel_)
         RETURN_IF_FAILED(channel().InitAuthSession(protectionFlags_));
     RETURN_IF_FAILED(InitializeCryptoSession());
+    // Not every driver has a hardware key to renew, and the session works without.
+    GetDataForNewHardwareKeyLocal();
     if (useAuthChannel_)
         RETURN_IF_FAILED(channel().ConfigureCryptoSession(cryptoSessionHandle_, nullptr));
 

@@ -96,6 +96,8 @@ protected:
     virtual HRESULT ReadProtectionCaps(uint32_t& flags) = 0;
     virtual AuthChannel& channel() = 0;
     virtual HRESULT MakeCryptoSession(HANDLE& handle, const OperationLog& log) = 0;
+    /// Asks the driver for new data of its hardware key, where the class has such a key.
+    virtual HRESULT GetDataForNewHardwareKeyLocal() { return S_OK; }
     /// Connects `device` to the crypto session, and returns its status.
     virtual uint32_t ConnectLumoDevice(CLumoDevice& device) = 0;
     /// What remains to be done between the key exchange and the first picture.

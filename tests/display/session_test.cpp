@@ -222,14 +222,22 @@ TEST_P(Session, ReportsFailuresUnderTheNameOfItsClass)
 TEST_P(Session, TracesItsSetUpStepByStep)
 {
     const EventCapture capture(nullptr);
+    // The request for hardware-key data traces nothing of its own: it is placed among the events by when it came.
+    constexpr const char* kHardwareKey = "GetDataForNewHardwareKey";
+    std::vector<size_t> keyRequests;
+    driver::SetHook(kHardwareKey, [&] { keyRequests.push_back(capture.Events().size()); });
     trace::RegisterProvider();
     Start();
     trace::UnregisterProvider();
 
     // What returned between the verdict on the window and the painting of the background.
     const std::string prefix = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
+    const std::vector<CapturedEvent> events = capture.Events();
     Names steps;
-    for (const CapturedEvent& event : capture.Events()) {
+    for (size_t i = 0; i < events.size(); ++i) {
+        const CapturedEvent& event = events[i];
+        if (std::find(keyRequests.begin(), keyRequests.end(), i) != keyRequests.end())
+            steps.push_back(kHardwareKey);
         if (event.state != "Exit" || !event.function.starts_with(prefix))
             continue;
         steps.push_back(event.function.substr(prefix.size()));
@@ -240,9 +248,14 @@ TEST_P(Session, TracesItsSetUpStepByStep)
         }
     }
     std::erase_if(steps, [](const std::string& step) { return step == "DisplayVideo" || step == "FillColor"; });
-    EXPECT_EQ(steps, (Names{"GetContentProtectionCaps", "CreateD3DDevice", "InitAuthSession", "InitializeCryptoSession",
-                            "ConfigureCryptoSession", "InitializeLUMODevice", "DoCryptoSession", "RefreshBackground",
-                            "EstablishSession", "SetNewKey"}));
+    Names expected = {"GetContentProtectionCaps", "CreateD3DDevice",
+                      "InitAuthSession",          "InitializeCryptoSession",
+                      "ConfigureCryptoSession",   "InitializeLUMODevice",
+                      "DoCryptoSession",          "RefreshBackground",
+                      "EstablishSession",         "SetNewKey"};
+    if (On11())
+        expected.insert(expected.begin() + 4, kHardwareKey);
+    EXPECT_EQ(steps, expected);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ private:
     HRESULT ReadProtectionCaps(uint32_t& flags) override;
     AuthChannel& channel() override { return channel_; }
     HRESULT MakeCryptoSession(HANDLE& handle, const OperationLog& log) override;
-    HRESULT GetDataForNewHardwareKeyLocal();
+    HRESULT GetDataForNewHardwareKeyLocal() override;
     uint32_t ConnectLumoDevice(CLumoDevice& device) override;
     HRESULT PrepareToPresent(const trace::Scope& establishing) override;
     void StopPresenting() override;

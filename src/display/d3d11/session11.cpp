@@ -88,8 +88,6 @@ HRESULT KivLumoDX11::MakeCryptoSession(HANDLE& handle, const OperationLog& log)
     d3d_.cryptoSession->GetCryptoSessionHandle(&handle);
     if (!handle)
         return log.Explain(E_POINTER, "Error: DX11 GetCryptoSessionHandle: nullptr!\n");
-    // Not every driver has a hardware key to renew, and the session works without.
-    GetDataForNewHardwareKeyLocal();
     return S_OK;
 }
 

@@ -22,6 +22,8 @@ public:
     HRESULT DisplayVideo(IDirect3DSurface9* surface, const Rect* imageRect, bool scaleToFit, bool drawBackground,
                          uint32_t flags) override;
     HRESULT DoVideoProcessorBltEx(const Rect* windowRect, KivImgButton buttonSize) override;
+    /// The library object composes the pad through this one on either class, and this class's pad has no layer of the
+    /// pad's own size.
     HRESULT DoVideoProcessorBltEx(const Rect* windowRect, KivImgButton buttonSize, KivImgButton /*padSize*/) override
     {
         return DoVideoProcessorBltEx(windowRect, buttonSize);

@@ -106,8 +106,10 @@ HRESULT ComposePad(const Device9& d3d, const ButtonSurfaces& buttons, KivImgButt
     RETURN_IF_FAILED(MakeSurface(*service.Get(), size, target, log));
     RETURN_IF_FAILED(MakeSurface(*service.Get(), size, backdrop, log));
     const auto whole = client.As<RECT>();
-    RETURN_IF_FAILED(
-        log.Check(d3d.device->ColorFill(backdrop.Get(), &whole, OpaqueColor(background)), "ColorFill failed :"));
+    // The surface keeps no alpha, so the colour's top byte goes along as it is.
+    const D3DCOLOR fill =
+        D3DCOLOR_ARGB(background >> 24, GetRValue(background), GetGValue(background), GetBValue(background));
+    RETURN_IF_FAILED(log.Check(d3d.device->ColorFill(backdrop.Get(), &whole, fill), "ColorFill failed :"));
 
     std::array<DXVA2_VideoSample, 1 + KIV_PAD_BUTTONS> samples = {};
     UINT count = 0;
