@@ -73,6 +73,9 @@ private:
         constexpr UINT kLongestInterval = 4;
         Require(interval <= kLongestInterval && !(flags & DXGI_PRESENT_DO_NOT_SEQUENCE),
                 "a present that a flip chain cannot make", DXGI_ERROR_INVALID_CALL);
+        // The protected path shows each picture at once and whole: a present that waits for the display, tests,
+        // restarts or restricts its output shows something else, or later.
+        Require(interval == 0 && flags == 0, "a present that is not immediate and plain", DXGI_ERROR_INVALID_CALL);
         Require(!back_->secret || (description_.Flags & DXGI_SWAP_CHAIN_FLAG_HW_PROTECTED),
                 "protected content on an unprotected swap chain", E_ACCESSDENIED);
         // A test of whether the window could be presented to presents nothing.
@@ -147,6 +150,10 @@ D3D_FEATURE_LEVEL ChooseLevel(std::span<const D3D_FEATURE_LEVEL> levels)
         levels = kDefaults;
     for (const D3D_FEATURE_LEVEL level : levels)
         Require(std::find(std::begin(kKnown), std::end(kKnown), level) != std::end(kKnown), "unknown feature level");
+    // The maker's adapters of level 11_0 make no device from a list without that level.
+    Require(levels.data() == kDefaults ||
+                std::find(levels.begin(), levels.end(), D3D_FEATURE_LEVEL_11_0) != levels.end(),
+            "no feature level that the maker's older adapters have", E_INVALIDARG);
     const auto found =
         std::find_if(levels.begin(), levels.end(), [](D3D_FEATURE_LEVEL level) { return level <= kHardwareLevel; });
     Require(found != levels.end(), "no feature level that the hardware has");

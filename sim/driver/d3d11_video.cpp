@@ -52,7 +52,8 @@ bool Takes(DXGI_FORMAT format)
 
 class Enumerator : public Com<Enumerator> {
 public:
-    explicit Enumerator(std::shared_ptr<Device> owner) : Com(std::move(owner))
+    Enumerator(std::shared_ptr<Device> owner, const D3D11_VIDEO_PROCESSOR_CONTENT_DESC& described)
+        : Com(std::move(owner)), content(described)
     {
         EXPOSE(ID3D11VideoProcessorEnumerator);
     }
@@ -90,6 +91,7 @@ private:
 public:
     /// Whether the caller has learnt which conversion takes single frames.
     bool told_single_frames = false;
+    const D3D11_VIDEO_PROCESSOR_CONTENT_DESC content;
 };
 
 class Processor11 : public Com<Processor11> {
@@ -99,8 +101,12 @@ public:
         uint32_t alpha = kOpaque;
     };
 
-    Processor11(std::shared_ptr<Device> owner, UINT conversion, bool chosen_knowingly)
-        : Com(std::move(owner)), rate_conversion(conversion), knowingly(chosen_knowingly)
+    Processor11(std::shared_ptr<Device> owner, UINT conversion, const Enumerator& source)
+        : Com(std::move(owner)),
+          rate_conversion(conversion),
+          knowingly(source.told_single_frames),
+          content_width(source.content.InputWidth),
+          content_height(source.content.InputHeight)
     {
         EXPOSE(ID3D11VideoProcessor);
     }
@@ -122,6 +128,9 @@ public:
 
     const UINT rate_conversion;
     const bool knowingly;
+    /// The size of the content that the processor was made for, which its main stream must have.
+    const UINT content_width;
+    const UINT content_height;
     std::optional<RECT> target_area;
     uint32_t background = ToPixel(0, 0, 0, 1);
 
@@ -198,7 +207,11 @@ HRESULT Device11::CreateVideoProcessorEnumerator(const D3D11_VIDEO_PROCESSOR_CON
                 description->Usage == D3D11_VIDEO_USAGE_PLAYBACK_NORMAL &&
                 same_rate(description->InputFrameRate, description->OutputFrameRate),
             "content that is not progressive playback at its own rate");
-    Create<Enumerator>(out, device);
+    // The driver sets up its scaler for the sizes described; the pictures are composed at their own size.
+    Require(description->OutputWidth == description->InputWidth &&
+                description->OutputHeight == description->InputHeight,
+            "content described as scaled");
+    Create<Enumerator>(out, device, *description);
     return S_OK;
 }
 
@@ -207,7 +220,7 @@ HRESULT Device11::CreateVideoProcessor(ID3D11VideoProcessorEnumerator* enumerato
 {
     const Enumerator& source = Sibling<Enumerator>(enumerator);
     Require(rate_index < std::size(kRateConversions), "unknown rate conversion");
-    Create<Processor11>(out, device, rate_index, source.told_single_frames);
+    Create<Processor11>(out, device, rate_index, source);
     return S_OK;
 }
 
@@ -335,13 +348,15 @@ void Context::VideoProcessorSetStreamAlpha(ID3D11VideoProcessor* processor, UINT
     Sibling<Processor11>(processor).StreamAt(stream).alpha = enable ? ToByte(alpha) : kOpaque;
 }
 
-HRESULT Context::VideoProcessorBlt(ID3D11VideoProcessor* processor, ID3D11VideoProcessorOutputView* view, UINT,
-                                   UINT count, const D3D11_VIDEO_PROCESSOR_STREAM* streams)
+HRESULT Context::VideoProcessorBlt(ID3D11VideoProcessor* processor, ID3D11VideoProcessorOutputView* view,
+                                   UINT output_frame, UINT count, const D3D11_VIDEO_PROCESSOR_STREAM* streams)
 {
     Processor11& state = Sibling<Processor11>(processor);
     const OutputView& output = Sibling<OutputView>(view);
     Surface& target = *output.surface;
     Require(count <= kMaxStreams, "too many streams");
+    // Each picture is one output frame; a later frame would be one that a rate conversion makes.
+    Require(output_frame == 0, "an output frame that no conversion makes");
     state.RequireSingleFrames();
 
     const RECT area = state.target_area.value_or(target.Bounds());
@@ -354,6 +369,9 @@ HRESULT Context::VideoProcessorBlt(ID3D11VideoProcessor* processor, ID3D11VideoP
         Require(streams[i].OutputIndex == 0 && streams[i].InputFrameOrField == 0, "a frame that the stream lacks");
         const Surface& source = *Sibling<InputView>(streams[i].pInputSurface).surface;
         Require(&source != &target, "an input is also the output");
+        // Rows beyond those described are cut off; a row may hold padding beyond the described width.
+        Require(i != 0 || (source.Height() == state.content_height && source.Width() >= state.content_width),
+                "the main stream is not of the size described");
         Require(!source.secret || output.hardware_protected, "protected content in an unprotected texture",
                 E_ACCESSDENIED);
         const Processor11::Stream& stream = state.StreamAt(i);

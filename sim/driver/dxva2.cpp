@@ -247,6 +247,14 @@ private:
         Require(decoder == kVelorDecoderGuid && TheState().settings.has_maker_decoder, "unknown decoder");
     }
 
+    /// The extension decoder carries the driver's calls, not video: it is described by no video at all, so that the
+    /// driver sets up no decoding for it.
+    static void RequireNoVideo(const DXVA2_VideoDesc* description)
+    {
+        Require(AllZero({reinterpret_cast<const uint8_t*>(&Required(description)), sizeof *description}),
+                "a video description for the extension decoder");
+    }
+
     static void RequireProcessor(const GUID& processor, const DXVA2_VideoDesc* description)
     {
         RequireProgressiveVideo(description);
@@ -291,7 +299,7 @@ private:
                                      UINT* count, DXVA2_ConfigPictureDecode** out)
     {
         RequireMakersDecoder(decoder);
-        Required(description);
+        RequireNoVideo(description);
         // Windows' record is 100 bytes, four fewer than the toolchain's; its leading GUID is all that we fill.
         struct Configuration {
             GUID guidConfigBitstreamEncryption;
@@ -307,7 +315,7 @@ private:
                                IDirectXVideoDecoder** out)
     {
         RequireMakersDecoder(decoder);
-        Required(description);
+        RequireNoVideo(description);
         Require(Required(configuration).guidConfigBitstreamEncryption == kVelorDecoderKeyExchangeGuid,
                 "unknown configuration");
         Require(count == 1, "not one render target");

@@ -136,6 +136,9 @@ TEST_P(Window, GetsItsVerdictBeforeAnyDeviceIsMade)
     const Rect work = WorkArea();
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const Adapter twoMonitors = {.outputs = {Monitor::Primary, Monitor::Second}};
+    // The window with its frame is what must fit; its client area alone would fit where the window does not.
+    const int outerWidth = kWindowWidth + window.FrameSize().cx;
+    const int outerHeight = kWindowHeight + window.FrameSize().cy;
     const struct {
         const char* name;
         KivResultType verdict;
@@ -151,13 +154,13 @@ TEST_P(Window, GetsItsVerdictBeforeAnyDeviceIsMade)
          KIV_E_WINDOW_NOT_IN_VGPU_DISPLAY,
          {.adapters = {kOtherMaker, {.outputs = {Monitor::Second}}}}},
         {"off every monitor", KIV_E_WINDOW_NOT_IN_VGPU_DISPLAY, {}, -5000},
-        {"wider than the display mode", KIV_E_CANNOT_DISPLAY_IMAGE, {.display_mode = SIZE{kWindowWidth - 1, 600}}},
-        {"higher than the display mode", KIV_E_CANNOT_DISPLAY_IMAGE, {.display_mode = SIZE{800, kWindowHeight - 1}}},
-        {"one pixel over the edge", KIV_E_IMAGE_SPANNING_DISPLAYS, {}, work.right - kWindowWidth + 1},
+        {"wider than the display mode", KIV_E_CANNOT_DISPLAY_IMAGE, {.display_mode = SIZE{outerWidth - 1, 600}}},
+        {"higher than the display mode", KIV_E_CANNOT_DISPLAY_IMAGE, {.display_mode = SIZE{800, outerHeight - 1}}},
+        {"one pixel over the edge", KIV_E_IMAGE_SPANNING_DISPLAYS, {}, work.right - outerWidth + 1},
         {"mostly on the next monitor", KIV_E_IMAGE_SPANNING_DISPLAYS, {.adapters = {twoMonitors}}, screenWidth - 10},
         {"unreadable monitor", KIV_E_WINAPI_FAILURE, {.adapters = {{.outputs = {Monitor::Invalid}}}}},
-        {"touching the edge", KIV_S_SUCCESS, {}, work.right - kWindowWidth},
-        {"as large as the display mode", KIV_S_SUCCESS, {.display_mode = SIZE{kWindowWidth, kWindowHeight}}},
+        {"touching the edge", KIV_S_SUCCESS, {}, work.right - outerWidth},
+        {"as large as the display mode", KIV_S_SUCCESS, {.display_mode = SIZE{outerWidth, outerHeight}}},
         {"on the maker's monitor, which is the second",
          KIV_S_SUCCESS,
          {.adapters = {kOtherMaker, {.outputs = {Monitor::Second}}}},

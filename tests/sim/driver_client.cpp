@@ -218,7 +218,8 @@ ComPtr<ID3D11Texture2D> Client11::Texture(UINT width, UINT height, D3D11_USAGE u
 
 void Client11::Compose(ID3D11Texture2D* source, ID3D11Texture2D* target, const RECT& area, float alpha)
 {
-    const D3D11_VIDEO_PROCESSOR_CONTENT_DESC content{{}, {}, 8, 6, {}, 8, 6, {}};
+    // The decrypted picture's size, which the processor scales onto the area.
+    const D3D11_VIDEO_PROCESSOR_CONTENT_DESC content{{}, {}, 3, 2, {}, 3, 2, {}};
     const D3D11_VIDEO_PROCESSOR_INPUT_VIEW_DESC input_description{0, D3D11_VPIV_DIMENSION_TEXTURE2D, {}};
     const D3D11_VIDEO_PROCESSOR_OUTPUT_VIEW_DESC output_description{D3D11_VPOV_DIMENSION_TEXTURE2D, {}};
     ComPtr<ID3D11VideoProcessorEnumerator> enumerator;

@@ -294,6 +294,7 @@ TEST_F(Driver, ProtectsContentOnlyOnADeviceAndChainMadeForIt)
     const D3D_FEATURE_LEVEL wanted[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0};
     const D3D_FEATURE_LEVEL reversed[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_11_1};
     const D3D_FEATURE_LEVEL unknown[] = {static_cast<D3D_FEATURE_LEVEL>(0xb200)};
+    const D3D_FEATURE_LEVEL newest[] = {D3D_FEATURE_LEVEL_11_1};
     const struct {
         const char* name;
         std::span<const D3D_FEATURE_LEVEL> levels;
@@ -305,6 +306,7 @@ TEST_F(Driver, ProtectsContentOnlyOnADeviceAndChainMadeForIt)
         {"the runtime's levels", {}, 0, 0x60, S_OK, "a crypto session on a device below the hardware's level"},
         {"11_0 first", reversed, 0, 0x60, S_OK, "a crypto session on a device below the hardware's level"},
         {"an unknown level", unknown, 0, 0x60, E_INVALIDARG, "unknown feature level"},
+        {"11_1 alone", newest, 0, 0x60, E_INVALIDARG, "no feature level that the maker's older adapters have"},
         {"the debug layer", wanted, D3D11_CREATE_DEVICE_DEBUG, 0x60, DXGI_ERROR_SDK_COMPONENT_MISSING,
          "the debug layer, which end users do not have"},
         {"buffers for shaders too", wanted, 0, 0x70, DXGI_ERROR_INVALID_CALL,

@@ -19,14 +19,24 @@ const wchar_t* WindowClass()
     return MAKEINTATOM(atom);
 }
 
+DWORD StyleOf(TestWindow::Frame frame)
+{
+    return frame == TestWindow::Frame::Caption ? WS_POPUP | WS_CAPTION : WS_POPUP;
+}
+
 } // namespace
 
-TestWindow::TestWindow(int width, int height, int left, int top)
-    : window_(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, WindowClass(), L"", WS_POPUP, left, top, width,
+TestWindow::TestWindow(int width, int height, Frame frame, int left, int top)
+    : window_(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, WindowClass(), L"", StyleOf(frame), left, top, width,
                               height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr))
 {
     if (!window_)
         throw std::runtime_error("cannot make a window");
+    Resize(width, height);
+    if (frame != Frame::None && (FrameSize().cx <= 0 || FrameSize().cy <= 0 || FrameSize().cx == FrameSize().cy)) {
+        DestroyWindow(window_);
+        throw std::runtime_error("the window's frame does not set its client area apart");
+    }
     ShowWindow(window_, SW_SHOWNOACTIVATE);
     Fill(kBlank);
 }
@@ -42,9 +52,20 @@ void TestWindow::MoveTo(int left, int top)
     Pump();
 }
 
+SIZE TestWindow::FrameSize() const
+{
+    RECT bounds{};
+    RECT client{};
+    GetWindowRect(window_, &bounds);
+    GetClientRect(window_, &client);
+    return {bounds.right - bounds.left - client.right, bounds.bottom - bounds.top - client.bottom};
+}
+
 void TestWindow::Resize(int width, int height)
 {
-    SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE frame = FrameSize();
+    SetWindowPos(window_, nullptr, 0, 0, width + frame.cx, height + frame.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Pump();
 }
 

@@ -7,14 +7,18 @@
 
 namespace kiv::test {
 
-/// A visible window without a frame, so that its window and client rectangles are the same. It starts out filled
-/// with kBlank and never paints itself. What it shows does not depend on the windows of other tests.
+/// A visible window that starts out filled with kBlank and never paints itself. What it shows does not depend on the
+/// windows of other tests. Sizes are those of the client area; positions are those of the window's own corner.
 class TestWindow {
 public:
     static constexpr uint32_t kBlank = 0x010203;
 
+    /// Without a frame the window and client rectangles are the same. A caption and border make them differ in
+    /// both width and height, by different amounts, so that a caller who takes one for the other shows it.
+    enum class Frame { None, Caption };
+
     /// Throws when the window cannot be made.
-    TestWindow(int width, int height, int left = 40, int top = 40);
+    TestWindow(int width, int height, Frame frame = Frame::None, int left = 40, int top = 40);
     TestWindow(const TestWindow&) = delete;
     ~TestWindow();
 
@@ -22,7 +26,10 @@ public:
 
     /// Screen coordinates, which may lie off the screen.
     void MoveTo(int left, int top);
+    /// The size of the client area.
     void Resize(int width, int height);
+    /// How much wider and higher the window is than its client area.
+    SIZE FrameSize() const;
 
     /// Paints the client area with a pixel value, as an application's own drawing would.
     void Fill(uint32_t colour);
