@@ -37,6 +37,7 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
         for (const auto& [name, show] : pads) {
             SCOPED_TRACE(std::string(name) + (comms ? ", direct" : ", framed"));
             ASSERT_EQ(show(rig), KIV_S_SUCCESS);
+            EXPECT_EQ(rig.applet->LastWindow().session_handle, rig.session);
             const Picture pad = rig.window.Capture();
             rig.window.Fill(0);
             ASSERT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);

@@ -39,12 +39,12 @@ public:
     }
 
     /// From initialisation to the first stream key, as far as the first failure.
-    LumoEpidStatusType SetUp(CLumoDevice& device, uint32_t sessionType = 1) const
+    LumoEpidStatusType SetUp(CLumoDevice& device) const
     {
         uint32_t handle = 0;
         LumoEpidStatusType status = Initialize(device);
         if (!status)
-            status = device.CreateLumoService(16, sessionType, nullptr, nullptr, nullptr);
+            status = device.CreateLumoService(16, 1, nullptr, nullptr, nullptr);
         if (!status && road_ != Road::Decoder9)
             status = device.ForceHeavyMode(0x30000);
         if (!status)
@@ -173,13 +173,13 @@ TEST_F(LumoDevice, StreamKeysReachTheDriverAndUninitializingLetsGo)
         CLumoDevice device;
         {
             const Gpu gpu(road);
-            ASSERT_EQ(gpu.SetUp(device, 2), 0u);
+            ASSERT_EQ(gpu.SetUp(device), 0u);
         }
         EXPECT_EQ(driver::StreamKey(0), kKey);
-        EXPECT_EQ(device.SetNewKey(1, kKey.data()), 0u);
-        EXPECT_EQ(device.SetNewKey(0, kOtherKey.data()), 0u);
+        // The display path's kind: the next image's key replaces the last.
+        EXPECT_EQ(device.SetNewKey(4, kOtherKey.data()), 0u);
         EXPECT_EQ(driver::StreamKey(0), kOtherKey);
-        EXPECT_EQ(driver::StreamKey(1), kKey);
+        EXPECT_EQ(driver::StreamKey(1), std::nullopt);
 
         EXPECT_EQ(device.UninitializeDevice(), 0u);
         EXPECT_EQ(driver::LiveObjects(), Names{});
