@@ -241,22 +241,28 @@ TEST_F(LumoDevice, ADecoderThatLacksSomethingIsRefused)
         const char* name;
         std::function<void()> arrange;
         uint32_t status;
+        /// A request that must not follow.
+        const char* next = "";
     } cases[] = {
         {"other decoders only", answer("GetDecoderDeviceGuids", 16, 0), 0x1000},
         {"no service", nothingFrom("DXVA2CreateVideoService"), 0x1000},
         {"no decoders", nothingFrom("GetDecoderDeviceGuids"), 0x1000},
         {"no formats", nothingFrom("GetDecoderRenderTargets"), 0x1000},
         {"no configurations", nothingFrom("GetDecoderConfigurations"), 0x1000},
-        {"no key exchanges", answer("CountGuids", 0, 0), 0x5001},
+        {"no key exchanges", answer("CountGuids", 0, 0), 0x5001, "ListGuids"},
         {"a count whose size wraps to two entries", answer("CountGuids", 0, 0x10000002), 0x5001},
         {"other key exchanges only", answer("ListGuids", 16, 0), 0x5001},
-        {"other types of key exchange only", answer("QueryCaps", 4, 0xFFFFFFEF), 0x7000},
+        {"other types of key exchange only", answer("QueryCaps", 4, 0xFFFFFFEF), 0x7000, "CreateService"},
     };
     const Gpu gpu(Road::Decoder9);
     for (const auto& c : cases) {
         CLumoDevice device;
+        driver::ClearCalls();
         c.arrange();
         EXPECT_EQ(gpu.SetUp(device), c.status) << c.name;
+        if (*c.next) {
+            EXPECT_EQ(driver::CallCount(c.next), 0u) << c.name;
+        }
         driver::ClearTrouble();
     }
 }
