@@ -313,6 +313,12 @@ TEST_P(PinEntry, TheAppletsImageSizeIsNotTrusted)
     EXPECT_EQ(shown.Crop(112, 140, kButtonWidth, kButtonHeight), rig.IssuedPicture(8));
     EXPECT_EQ(shown.At(80, 190), SwapRedAndBlue(kWindowColor));
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId + 9), KIV_E_INVALID_IMAGE_ID);
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+
+    // A frame strip of no size is left out, and the pad is shown without it.
+    MisstateImageSize(rig, 10, 0);
+    ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.window.Capture().Crop(112, 140, kButtonWidth, kButtonHeight), rig.IssuedPicture(8));
 }
 
 } // namespace
