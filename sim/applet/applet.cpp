@@ -166,6 +166,7 @@ void Applet::BeginWindow(const Description& description, Workbench& bench)
     transfer_.reset();
     pad_identity_.clear();
     bench.last_window = window_ = std::make_shared<IssuedWindow>();
+    window_->session_handle = description.session_handle;
     type_ = description.type;
 }
 

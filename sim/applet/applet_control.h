@@ -56,6 +56,8 @@ struct IssuedImage {
 };
 
 struct IssuedWindow {
+    /// The display session that the request named; all requests of one pad name the same.
+    uint32_t session_handle = 0;
     /// One image; or the ten buttons of an independent-button pad and then its frame strip, all under one key.
     std::vector<IssuedImage> images;
     /// The buttons' faces in reading order, in the image; for an independent-button pad, as the application gave them.

@@ -25,7 +25,7 @@ int ReadWideBorder(Reader& reader)
 
 void ReadCommonFields(Reader& reader, Description& description)
 {
-    reader.U32(); // the display session's handle, which is 0 in one that spans two displays
+    description.session_handle = reader.U32();
     reader.U32(); // the application's id for the image
     description.width = reader.U16();
     description.height = reader.U16();

@@ -18,6 +18,7 @@ struct Description {
     WindowType type{};
     bool extended = false;
     bool independent_buttons = false; ///< clicks will come as button keys
+    uint32_t session_handle = 0;      ///< of the display session; 0 in one that spans two displays
     int width = 0, height = 0;
     int frame_border = 0;
     int button_width = 0, button_height = 0; ///< in a whole window, of the face within the border

@@ -24,6 +24,8 @@ constexpr size_t kStatusOffset = 8;
 constexpr size_t kRestLengthOffset = 12;
 constexpr size_t kHeaderBytes = 16;
 
+constexpr uint32_t kClearKeyKind = 4;
+
 constexpr size_t kAnswerBytes = 20;
 constexpr size_t kHeavyModeAnswerBytes = 40;
 constexpr size_t kGrantedModeOffset = 28;
@@ -131,17 +133,18 @@ HRESULT ProtectedPath::SetStreamKey(Call& call, Bytes record, MutableBytes outpu
 {
     call.Begin("SetStreamKey");
     RequireLength(record, sizeof(uint32_t) + keys_.size() * sizeof(Key));
-    RequireLength(output, 0);
+    Require(!output.data() && output.empty(), "an answer is offered to a request that has none");
     Require(stage_ == Stage::HandleFetched, "wrong order: the handle has not been fetched", E_UNEXPECTED);
 
-    const uint32_t kind = Field(record, 0);
-    Require(kind == 0 || kind == 1 || kind == 4, "unknown kind of key");
-    const auto place = [&](size_t stream) { return record.subspan(sizeof kind + stream * sizeof(Key), sizeof(Key)); };
-    const size_t stream = kind == 1 ? 1 : 0;
-    Require(AllZero(place(1 - stream)), "the unused half of the record is not zero");
+    // The key of stream 0, in the clear now that the handle has been fetched; the place of stream 1's stays empty.
+    Require(Field(record, 0) == kClearKeyKind, "unknown kind of key");
+    const auto place = [&](size_t stream) {
+        return record.subspan(sizeof(uint32_t) + stream * sizeof(Key), sizeof(Key));
+    };
+    Require(AllZero(place(1)), "the unused half of the record is not zero");
     if (Lost())
         return E_FAIL;
-    std::copy_n(place(stream).begin(), sizeof(Key), keys_[stream].emplace().bytes.begin());
+    std::copy_n(place(0).begin(), sizeof(Key), keys_[0].emplace().bytes.begin());
     TheState().last_keyed = call.TheDevice();
     return S_OK;
 }

@@ -37,6 +37,7 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
         for (const auto& [name, show] : pads) {
             SCOPED_TRACE(std::string(name) + (comms ? ", direct" : ", framed"));
             ASSERT_EQ(show(rig), KIV_S_SUCCESS);
+            EXPECT_EQ(rig.applet->LastWindow().session_handle, rig.session);
             const Picture pad = rig.window.Capture();
             rig.window.Fill(0);
             ASSERT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
@@ -332,6 +333,12 @@ TEST_P(PinEntry, TheAppletsImageSizeIsNotTrusted)
     EXPECT_EQ(shown.Crop(112, 140, kButtonWidth, kButtonHeight), rig.IssuedPicture(8));
     EXPECT_EQ(shown.At(80, 190), SwapRedAndBlue(kWindowColor));
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId + 9), KIV_E_INVALID_IMAGE_ID);
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+
+    // A frame strip of no size is left out, and the pad is shown without it.
+    MisstateImageSize(rig, 10, 0);
+    ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.window.Capture().Crop(112, 140, kButtonWidth, kButtonHeight), rig.IssuedPicture(8));
 }
 
 /// Has the applet's next window answer fill its room and state a payload one byte longer, which the length check

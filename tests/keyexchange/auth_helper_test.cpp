@@ -294,9 +294,16 @@ TEST_F(KeyExchange, ABlobWithoutAnRsaKeyLeavesTheHelperUnusable)
     ByteVector curve = ReadBytes(DataPath("certificates/p256.der"));
     curve.insert(curve.begin(), blob_.begin(), blob_.begin() + 45);
 
+    // A point whose first bytes would pass for the lengths of an RSA key's two numbers.
+    constexpr size_t kPointOffset = 45 + 127;
+    ByteVector lookalike = curve;
+    const uint8_t lengths[] = {32, 0, 0, 0, 3, 0, 0, 0};
+    std::copy(std::begin(lengths), std::end(lengths), lookalike.begin() + kPointOffset);
+
     AuthHelper helper;
     EXPECT_EQ(helper.InitPublicKey(nullptr, 1000), E_INVALIDARG);
     EXPECT_EQ(helper.InitPublicKey(curve.data(), curve.size()), E_INVALIDARG);
+    EXPECT_EQ(helper.InitPublicKey(lookalike.data(), lookalike.size()), E_INVALIDARG);
     for (uint32_t length : {0, 44, 45, 46, 300})
         EXPECT_EQ(helper.InitPublicKey(blob_.data(), length), E_INVALIDARG) << length;
 

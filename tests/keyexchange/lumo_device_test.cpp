@@ -39,12 +39,12 @@ public:
     }
 
     /// From initialisation to the first stream key, as far as the first failure.
-    LumoEpidStatusType SetUp(CLumoDevice& device, uint32_t sessionType = 1) const
+    LumoEpidStatusType SetUp(CLumoDevice& device) const
     {
         uint32_t handle = 0;
         LumoEpidStatusType status = Initialize(device);
         if (!status)
-            status = device.CreateLumoService(16, sessionType, nullptr, nullptr, nullptr);
+            status = device.CreateLumoService(16, 1, nullptr, nullptr, nullptr);
         if (!status && road_ != Road::Decoder9)
             status = device.ForceHeavyMode(0x30000);
         if (!status)
@@ -182,13 +182,13 @@ TEST_F(LumoDevice, StreamKeysReachTheDriverAndUninitializingLetsGo)
         CLumoDevice device;
         {
             const Gpu gpu(road);
-            ASSERT_EQ(gpu.SetUp(device, 2), 0u);
+            ASSERT_EQ(gpu.SetUp(device), 0u);
         }
         EXPECT_EQ(driver::StreamKey(0), kKey);
-        EXPECT_EQ(device.SetNewKey(1, kKey.data()), 0u);
-        EXPECT_EQ(device.SetNewKey(0, kOtherKey.data()), 0u);
+        // The display path's kind: the next image's key replaces the last.
+        EXPECT_EQ(device.SetNewKey(4, kOtherKey.data()), 0u);
         EXPECT_EQ(driver::StreamKey(0), kOtherKey);
-        EXPECT_EQ(driver::StreamKey(1), kKey);
+        EXPECT_EQ(driver::StreamKey(1), std::nullopt);
 
         EXPECT_EQ(device.UninitializeDevice(), 0u);
         EXPECT_EQ(driver::LiveObjects(), Names{});
@@ -250,22 +250,28 @@ TEST_F(LumoDevice, ADecoderThatLacksSomethingIsRefused)
         const char* name;
         std::function<void()> arrange;
         uint32_t status;
+        /// A request that must not follow.
+        const char* next = "";
     } cases[] = {
         {"other decoders only", answer("GetDecoderDeviceGuids", 16, 0), 0x1000},
         {"no service", nothingFrom("DXVA2CreateVideoService"), 0x1000},
         {"no decoders", nothingFrom("GetDecoderDeviceGuids"), 0x1000},
         {"no formats", nothingFrom("GetDecoderRenderTargets"), 0x1000},
         {"no configurations", nothingFrom("GetDecoderConfigurations"), 0x1000},
-        {"no key exchanges", answer("CountGuids", 0, 0), 0x5001},
+        {"no key exchanges", answer("CountGuids", 0, 0), 0x5001, "ListGuids"},
         {"a count whose size wraps to two entries", answer("CountGuids", 0, 0x10000002), 0x5001},
         {"other key exchanges only", answer("ListGuids", 16, 0), 0x5001},
-        {"other types of key exchange only", answer("QueryCaps", 4, 0xFFFFFFEF), 0x7000},
+        {"other types of key exchange only", answer("QueryCaps", 4, 0xFFFFFFEF), 0x7000, "CreateService"},
     };
     const Gpu gpu(Road::Decoder9);
     for (const auto& c : cases) {
         CLumoDevice device;
+        driver::ClearCalls();
         c.arrange();
         EXPECT_EQ(gpu.SetUp(device), c.status) << c.name;
+        if (*c.next) {
+            EXPECT_EQ(driver::CallCount(c.next), 0u) << c.name;
+        }
         driver::ClearTrouble();
     }
 }

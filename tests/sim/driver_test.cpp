@@ -248,6 +248,12 @@ TEST_F(Driver, ProtectedPathDemandsItsOrderOnEveryRoad)
         EXPECT_HRESULT_SUCCEEDED(client.Send(GetHandle()));
         EXPECT_REFUSED(client.Send({523, Words(8), 0}), "wrong length");
         EXPECT_REFUSED(client.Send({523, Words(9, 4), 0}), "the unused half of the record is not zero");
+        for (const uint32_t otherKind : {0, 1}) {
+            PathRequest key = SetKey(kKey);
+            key.input[0] = otherKind;
+            EXPECT_REFUSED(client.Send(key), "unknown kind of key");
+        }
+        EXPECT_REFUSED(client.Send({523, SetKey(kKey).input, 4}), "an answer is offered to a request that has none");
         EXPECT_HRESULT_SUCCEEDED(client.Send(SetKey(kKey)));
         EXPECT_EQ(ToHex(driver::StreamKey().value()), ToHex(kKey));
     };
