@@ -289,6 +289,8 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* from, IDirec
 HRESULT Device9::PresentEx(const RECT* from, const RECT* to, HWND window, const RGNDATA* dirty, DWORD flags)
 {
     Require(!from && !to && !window && !dirty, "not the whole buffer to its own window", D3DERR_INVALIDCALL);
+    // Any other flag makes the present return early, skip the picture or convert its colours on the way out.
+    Require((flags & ~kUpdateColourKey) == 0, "a present that is not plain", D3DERR_INVALIDCALL);
     Require(!back_buffer_->secret || overlay_, "protected content on an unprotected swap chain", E_ACCESSDENIED);
     if (overlay_)
         key_.Present(window_, *back_buffer_, flags & kUpdateColourKey);
