@@ -10,6 +10,32 @@ namespace {
 
 constexpr KivResultType kNoAnswer = 0xDEAD;
 
+/// Wine's debug channels for the rivals, when KIV_RIVAL_WINEDEBUG names them, in place of the parent's for as long as
+/// one starts. Wine writes what they say on the parent's own error output, which the test's log keeps.
+class RivalChannels {
+public:
+    RivalChannels()
+    {
+        wchar_t asked[256] = {};
+        const DWORD length = GetEnvironmentVariableW(L"KIV_RIVAL_WINEDEBUG", asked, 256);
+        if (!length || length >= 256)
+            return;
+        saved_.resize(GetEnvironmentVariableW(L"WINEDEBUG", nullptr, 0));
+        GetEnvironmentVariableW(L"WINEDEBUG", saved_.data(), static_cast<DWORD>(saved_.size()));
+        SetEnvironmentVariableW(L"WINEDEBUG", asked);
+        set_ = true;
+    }
+    ~RivalChannels()
+    {
+        if (set_)
+            SetEnvironmentVariableW(L"WINEDEBUG", saved_.empty() ? nullptr : saved_.c_str());
+    }
+
+private:
+    std::wstring saved_;
+    bool set_ = false;
+};
+
 class Rival {
 public:
     Rival()
@@ -27,10 +53,14 @@ public:
         startup.hStdInput = input.Get();
         startup.hStdOutput = output.Get();
         PROCESS_INFORMATION child = {};
-        EXPECT_TRUE(CreateProcessW(FolderBesideProgram(L"rival.exe").c_str(), nullptr, nullptr, nullptr, TRUE, 0,
-                                   nullptr, nullptr, &startup, &child));
+        {
+            const RivalChannels channels;
+            EXPECT_TRUE(CreateProcessW(FolderBesideProgram(L"rival.exe").c_str(), nullptr, nullptr, nullptr, TRUE, 0,
+                                       nullptr, nullptr, &startup, &child));
+        }
         CloseHandle(child.hThread);
         process_.Reset(child.hProcess);
+        id_ = child.dwProcessId;
         output.Reset();
         EXPECT_EQ(Answer(), KIV_S_SUCCESS) << "the rival's KIVInit";
     }
@@ -43,6 +73,8 @@ public:
         GetExitCodeProcess(process_.Get(), &exitCode);
         EXPECT_EQ(exitCode, 0u);
     }
+
+    DWORD Id() const { return id_; }
 
     KivResultType Do(Order order)
     {
@@ -63,6 +95,7 @@ private:
     UniqueHandle orders_;
     UniqueHandle answers_;
     UniqueHandle process_;
+    DWORD id_ = 0;
 };
 
 TEST(Processes, OnlyOneOfTwoThatRaceGetsTheSession)
@@ -111,14 +144,18 @@ TEST(Processes, TheSessionComesFreeHoweverItsHolderLeaves)
             ASSERT_EQ(rival.Do(Order::Establish), KIV_S_SUCCESS);
             EXPECT_EQ(rig.Establish(), KIV_E_MAX_KIV_SESSIONS_REACHED);
             const KivResultType answer = rival.Do(leaving);
-            if (leaving != Order::Unload && answer != kDetached) {
+            if (leaving != Order::Unload && answer == kNoAnswer) {
                 // Wine now and then kills a process that is ending while it cleans up the other threads, before the
                 // loader has let any library know. Nothing of ours ran, so this round shows nothing: it is
                 // noted, and the session that the dead process could not give back is taken back as any process can.
-                ASSERT_EQ(answer, kNoAnswer);
-                std::printf("The rival died before its libraries heard that it was ending; the round is void.\n");
+                std::printf("The rival %04lx died before its libraries heard that it was ending; the round is void.\n",
+                            rival.Id());
                 InterlockedExchange(count, 0);
                 continue;
+            }
+            if (leaving != Order::Unload) {
+                ASSERT_EQ(answer, kEndBegun);
+                ASSERT_EQ(rival.Answer(), kDetached) << "the rival died in the library's part of its end";
             }
         }
         ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);

@@ -33,6 +33,9 @@ void Answer(KivResultType status)
         std::thread([&] { rig.Show(StandardImage(KIV_IMAGE_OK_BOX, kImageId + 1)); }).detach();
         inside.Wait();
     }
+    // Loaded after the library and everything that it loads, so that the loader tells it of the end before them.
+    if (!LoadLibraryW(FolderBesideProgram(L"rival_herald.dll").c_str()))
+        Answer(KIV_E_FAILURE);
     ExitProcess(0);
 }
 

@@ -18,8 +18,10 @@ enum class Order : char {
     ExitAndDie,  ///< likewise, and the process dies in the host interface during the library's tear-down
 };
 
-/// The rival's answer to an order that ends it, once the library's part of the process's end has run. A rival that
-/// dies before that gives no answer.
+/// The rival's answers to an order that ends it: the first once the loader has begun to tell its libraries of the end,
+/// before it tells this library; the second once the library's part of the end has run. A rival that dies before
+/// either gives no further answer.
+constexpr KivResultType kEndBegun = 0x5EE0BE;
 constexpr KivResultType kDetached = 0x5EE0FF;
 
 extern "C" void WitnessTheEnd();
