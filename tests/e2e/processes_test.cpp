@@ -145,9 +145,11 @@ TEST(Processes, TheSessionComesFreeHoweverItsHolderLeaves)
             EXPECT_EQ(rig.Establish(), KIV_E_MAX_KIV_SESSIONS_REACHED);
             const KivResultType answer = rival.Do(leaving);
             if (leaving != Order::Unload && answer == kNoAnswer) {
-                // Wine now and then kills a process that is ending while it cleans up the other threads, before the
-                // loader has let any library know. Nothing of ours ran, so this round shows nothing: it is
-                // noted, and the session that the dead process could not give back is taken back as any process can.
+                // Wine now and then lets a thread that the end of the process is stopping run on into memory that is
+                // no longer its own, and the process dies of it before the loader has told any library of the end: a
+                // program without the library does the same, about once in a few hundred ends on a busy machine.
+                // Nothing of ours ran, so this round shows nothing: it is noted, and the session that the dead
+                // process could not give back is taken back as any process can.
                 std::printf("The rival %04lx died before its libraries heard that it was ending; the round is void.\n",
                             rival.Id());
                 InterlockedExchange(count, 0);
