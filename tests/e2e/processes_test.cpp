@@ -52,11 +52,16 @@ public:
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = input.Get();
         startup.hStdOutput = output.Get();
+        endFaultsMapping_.Reset(
+            CreateFileMappingW(INVALID_HANDLE_VALUE, &inherited, PAGE_READWRITE, 0, sizeof(EndFaults), nullptr));
+        endFaults_ = static_cast<const EndFaults*>(
+            MapViewOfFile(endFaultsMapping_.Get(), FILE_MAP_READ, 0, 0, sizeof(EndFaults)));
+        std::wstring line = L"rival " + std::to_wstring(reinterpret_cast<uintptr_t>(endFaultsMapping_.Get()));
         PROCESS_INFORMATION child = {};
         {
             const RivalChannels channels;
-            EXPECT_TRUE(CreateProcessW(FolderBesideProgram(L"rival.exe").c_str(), nullptr, nullptr, nullptr, TRUE, 0,
-                                       nullptr, nullptr, &startup, &child));
+            EXPECT_TRUE(CreateProcessW(FolderBesideProgram(L"rival.exe").c_str(), line.data(), nullptr, nullptr, TRUE,
+                                       0, nullptr, nullptr, &startup, &child));
         }
         CloseHandle(child.hThread);
         process_.Reset(child.hProcess);
@@ -72,6 +77,15 @@ public:
         WaitForSingleObject(process_.Get(), 30000);
         GetExitCodeProcess(process_.Get(), &exitCode);
         EXPECT_EQ(exitCode, 0u);
+        if (endFaults_)
+            UnmapViewOfFile(endFaults_);
+    }
+
+    /// Whether another thread of the rival met a fault after it began to end, once it has ended.
+    bool FaultedWhileEnding() const
+    {
+        WaitForSingleObject(process_.Get(), 30000);
+        return endFaults_ && endFaults_->count != 0;
     }
 
     DWORD Id() const { return id_; }
@@ -96,6 +110,8 @@ private:
     UniqueHandle answers_;
     UniqueHandle process_;
     DWORD id_ = 0;
+    UniqueHandle endFaultsMapping_;
+    const EndFaults* endFaults_ = nullptr;
 };
 
 TEST(Processes, OnlyOneOfTwoThatRaceGetsTheSession)
@@ -144,20 +160,22 @@ TEST(Processes, TheSessionComesFreeHoweverItsHolderLeaves)
             ASSERT_EQ(rival.Do(Order::Establish), KIV_S_SUCCESS);
             EXPECT_EQ(rig.Establish(), KIV_E_MAX_KIV_SESSIONS_REACHED);
             const KivResultType answer = rival.Do(leaving);
-            if (leaving != Order::Unload && answer == kNoAnswer) {
-                // Wine now and then lets a thread that the end of the process is stopping run on into memory that is
-                // no longer its own, and the process dies of it before the loader has told any library of the end: a
-                // program without the library does the same, about once in a few hundred ends on a busy machine.
-                // Nothing of ours ran, so this round shows nothing: it is noted, and the session that the dead
-                // process could not give back is taken back as any process can.
-                std::printf("The rival %04lx died before its libraries heard that it was ending; the round is void.\n",
-                            rival.Id());
-                InterlockedExchange(count, 0);
-                continue;
-            }
             if (leaving != Order::Unload) {
+                const KivResultType last = answer == kEndBegun ? rival.Answer() : answer;
+                // Wine now and then lets a thread that the end of the process has stopped run on into memory that is
+                // no longer its own, and the process may die of it at any point of the end: a program without the
+                // library does the same. A rival that died so, before the loader told any library of the end or
+                // while another thread of it was faulting, shows nothing of ours: the round is noted, and the
+                // session that the dead process could not give back is taken back as any process can.
+                if (last != kDetached && (answer == kNoAnswer || rival.FaultedWhileEnding())) {
+                    std::printf("The rival %04lx died %s; the round is void.\n", rival.Id(),
+                                answer == kNoAnswer ? "before its libraries heard that it was ending"
+                                                    : "in its end while another of its threads was faulting");
+                    InterlockedExchange(count, 0);
+                    continue;
+                }
                 ASSERT_EQ(answer, kEndBegun);
-                ASSERT_EQ(rival.Answer(), kDetached) << "the rival died in the library's part of its end";
+                ASSERT_EQ(last, kDetached) << "the rival died in the library's part of its end";
             }
         }
         ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);

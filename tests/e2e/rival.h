@@ -24,6 +24,12 @@ enum class Order : char {
 constexpr KivResultType kEndBegun = 0x5EE0BE;
 constexpr KivResultType kDetached = 0x5EE0FF;
 
+/// A count, in memory that the parent shares, of the faults that the rival's other threads met once it began to end.
+/// Those threads have been told to stop by then and should run no more, so a fault there is no code's of ours.
+struct EndFaults {
+    volatile LONG count;
+};
+
 extern "C" void WitnessTheEnd();
 
 /// The inherited environment variable makes the name one that no other test has.
