@@ -10,6 +10,32 @@ namespace {
 
 constexpr KivResultType kNoAnswer = 0xDEAD;
 
+/// Wine's debug channels for the rivals, when KIV_RIVAL_WINEDEBUG names them, in place of the parent's for as long as
+/// one starts. Wine writes what they say on the parent's own error output, which the test's log keeps.
+class RivalChannels {
+public:
+    RivalChannels()
+    {
+        wchar_t asked[256] = {};
+        const DWORD length = GetEnvironmentVariableW(L"KIV_RIVAL_WINEDEBUG", asked, 256);
+        if (!length || length >= 256)
+            return;
+        saved_.resize(GetEnvironmentVariableW(L"WINEDEBUG", nullptr, 0));
+        GetEnvironmentVariableW(L"WINEDEBUG", saved_.data(), static_cast<DWORD>(saved_.size()));
+        SetEnvironmentVariableW(L"WINEDEBUG", asked);
+        set_ = true;
+    }
+    ~RivalChannels()
+    {
+        if (set_)
+            SetEnvironmentVariableW(L"WINEDEBUG", saved_.empty() ? nullptr : saved_.c_str());
+    }
+
+private:
+    std::wstring saved_;
+    bool set_ = false;
+};
+
 class Rival {
 public:
     Rival()
@@ -26,11 +52,20 @@ public:
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = input.Get();
         startup.hStdOutput = output.Get();
+        endFaultsMapping_.Reset(
+            CreateFileMappingW(INVALID_HANDLE_VALUE, &inherited, PAGE_READWRITE, 0, sizeof(EndFaults), nullptr));
+        endFaults_ = static_cast<const EndFaults*>(
+            MapViewOfFile(endFaultsMapping_.Get(), FILE_MAP_READ, 0, 0, sizeof(EndFaults)));
+        std::wstring line = L"rival " + std::to_wstring(reinterpret_cast<uintptr_t>(endFaultsMapping_.Get()));
         PROCESS_INFORMATION child = {};
-        EXPECT_TRUE(CreateProcessW(FolderBesideProgram(L"rival.exe").c_str(), nullptr, nullptr, nullptr, TRUE, 0,
-                                   nullptr, nullptr, &startup, &child));
+        {
+            const RivalChannels channels;
+            EXPECT_TRUE(CreateProcessW(FolderBesideProgram(L"rival.exe").c_str(), line.data(), nullptr, nullptr, TRUE,
+                                       0, nullptr, nullptr, &startup, &child));
+        }
         CloseHandle(child.hThread);
         process_.Reset(child.hProcess);
+        id_ = child.dwProcessId;
         output.Reset();
         EXPECT_EQ(Answer(), KIV_S_SUCCESS) << "the rival's KIVInit";
     }
@@ -42,7 +77,18 @@ public:
         WaitForSingleObject(process_.Get(), 30000);
         GetExitCodeProcess(process_.Get(), &exitCode);
         EXPECT_EQ(exitCode, 0u);
+        if (endFaults_)
+            UnmapViewOfFile(endFaults_);
     }
+
+    /// Whether another thread of the rival met a fault after it began to end, once it has ended.
+    bool FaultedWhileEnding() const
+    {
+        WaitForSingleObject(process_.Get(), 30000);
+        return endFaults_ && endFaults_->count != 0;
+    }
+
+    DWORD Id() const { return id_; }
 
     KivResultType Do(Order order)
     {
@@ -63,6 +109,9 @@ private:
     UniqueHandle orders_;
     UniqueHandle answers_;
     UniqueHandle process_;
+    DWORD id_ = 0;
+    UniqueHandle endFaultsMapping_;
+    const EndFaults* endFaults_ = nullptr;
 };
 
 TEST(Processes, OnlyOneOfTwoThatRaceGetsTheSession)
@@ -111,14 +160,22 @@ TEST(Processes, TheSessionComesFreeHoweverItsHolderLeaves)
             ASSERT_EQ(rival.Do(Order::Establish), KIV_S_SUCCESS);
             EXPECT_EQ(rig.Establish(), KIV_E_MAX_KIV_SESSIONS_REACHED);
             const KivResultType answer = rival.Do(leaving);
-            if (leaving != Order::Unload && answer != kDetached) {
-                // Wine now and then kills a process that is ending while it cleans up the other threads, before the
-                // loader has let any library know. Nothing of ours ran, so this round shows nothing: it is
-                // noted, and the session that the dead process could not give back is taken back as any process can.
-                ASSERT_EQ(answer, kNoAnswer);
-                std::printf("The rival died before its libraries heard that it was ending; the round is void.\n");
-                InterlockedExchange(count, 0);
-                continue;
+            if (leaving != Order::Unload) {
+                const KivResultType last = answer == kEndBegun ? rival.Answer() : answer;
+                // Wine now and then lets a thread that the end of the process has stopped run on into memory that is
+                // no longer its own, and the process may die of it at any point of the end: a program without the
+                // library does the same. A rival that died so, before the loader told any library of the end or
+                // while another thread of it was faulting, shows nothing of ours: the round is noted, and the
+                // session that the dead process could not give back is taken back as any process can.
+                if (last != kDetached && (answer == kNoAnswer || rival.FaultedWhileEnding())) {
+                    std::printf("The rival %04lx died %s; the round is void.\n", rival.Id(),
+                                answer == kNoAnswer ? "before its libraries heard that it was ending"
+                                                    : "in its end while another of its threads was faulting");
+                    InterlockedExchange(count, 0);
+                    continue;
+                }
+                ASSERT_EQ(answer, kEndBegun);
+                ASSERT_EQ(last, kDetached) << "the rival died in the library's part of its end";
             }
         }
         ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);

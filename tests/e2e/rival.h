@@ -18,9 +18,17 @@ enum class Order : char {
     ExitAndDie,  ///< likewise, and the process dies in the host interface during the library's tear-down
 };
 
-/// The rival's answer to an order that ends it, once the library's part of the process's end has run. A rival that
-/// dies before that gives no answer.
+/// The rival's answers to an order that ends it: the first once the loader has begun to tell its libraries of the end,
+/// before it tells this library; the second once the library's part of the end has run. A rival that dies before
+/// either gives no further answer.
+constexpr KivResultType kEndBegun = 0x5EE0BE;
 constexpr KivResultType kDetached = 0x5EE0FF;
+
+/// A count, in memory that the parent shares, of the faults that the rival's other threads met once it began to end.
+/// Those threads have been told to stop by then and should run no more, so a fault there is no code's of ours.
+struct EndFaults {
+    volatile LONG count;
+};
 
 extern "C" void WitnessTheEnd();
 
