@@ -70,7 +70,7 @@ protected:
     HRESULT ShowPad(const Pad& pad = {});
     Picture PictureOf(const Pad& pad) const;
 
-    TestWindow window{kWindowWidth, kWindowHeight, TestWindow::Frame::Caption};
+    TestWindow window{kWindowWidth, kWindowHeight, TestWindow::Frame::Border};
     std::shared_ptr<KivLumo> display;
     RenderTarget target;
     KivCaps caps;

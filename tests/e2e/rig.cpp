@@ -13,7 +13,7 @@ void PrintTo(Path path, std::ostream* out)
 }
 
 Rig::Rig(Path displayPath, uint32_t comms, int width, int height)
-    : path(displayPath), commsConfig(comms), window(width, height, TestWindow::Frame::Caption), trace(kiv.Module())
+    : path(displayPath), commsConfig(comms), window(width, height, TestWindow::Frame::Border), trace(kiv.Module())
 {
     driver::Reset();
 }

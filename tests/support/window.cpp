@@ -21,7 +21,7 @@ const wchar_t* WindowClass()
 
 DWORD StyleOf(TestWindow::Frame frame)
 {
-    return frame == TestWindow::Frame::Caption ? WS_POPUP | WS_CAPTION : WS_POPUP;
+    return frame == TestWindow::Frame::Border ? WS_POPUP | WS_BORDER | WS_HSCROLL : WS_POPUP;
 }
 
 } // namespace

@@ -13,9 +13,11 @@ class TestWindow {
 public:
     static constexpr uint32_t kBlank = 0x010203;
 
-    /// Without a frame the window and client rectangles are the same. A caption and border make them differ in
-    /// both width and height, by different amounts, so that a caller who takes one for the other shows it.
-    enum class Frame { None, Caption };
+    /// Without a frame the window and client rectangles are the same. A border and a horizontal scroll bar make them
+    /// differ in both width and height, by different amounts, so that a caller who takes one for the other shows it.
+    /// A caption would do the same, but Wine then hands the window to a window manager, and where there is none, as
+    /// on the virtual screen of the tests, each such window costs about two seconds of waiting.
+    enum class Frame { None, Border };
 
     /// Throws when the window cannot be made.
     TestWindow(int width, int height, Frame frame = Frame::None, int left = 40, int top = 40);
