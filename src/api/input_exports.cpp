@@ -48,8 +48,10 @@ KivResultType KIVCALL KIVSubmitInputAndGetResponse(uint32_t sessionHandle, uint3
     ExportCall call("KIVProcessSubmitAndGetResponse");
     const Scope scope(Fn::KIVSubmitInputAndGetResponse, ev::SubmitInputAndGetResponseEnter, sessionHandle, imageId);
     const auto submit = [&](KesKiv& kesKiv) { return kesKiv.SubmitAndGetResponse(imageId, *responseSize, response); };
-    const KivResultType status =
-        responseSize ? call.OnSession(sessionHandle, submit) : call.Answer(KIV_E_INVALID_PARAMS);
+    // A buffer with no room would send the applet room 0: it would take the clicks, answer nothing, and end the
+    // image's input, so that the answer is lost for good. Refused before anything is sent, the clicks stay.
+    const bool usable = responseSize && !(response && *responseSize == 0);
+    const KivResultType status = usable ? call.OnSession(sessionHandle, submit) : call.Answer(KIV_E_INVALID_PARAMS);
 
     if (responseSize && response)
         return call.Exit(scope, ev::SubmitInputAndGetResponseExit, *responseSize, response);

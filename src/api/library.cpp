@@ -130,14 +130,22 @@ void ReleaseKesKivObjs(uint32_t appletInstanceId) noexcept
     const Scope scope(Fn::ReleaseKesKivObjs);
     scope.Note(ev::ReleasingObjects, Msg::ReleasingKivObjects, appletInstanceId);
 
-    std::erase_if(sessions, [&](const auto& entry) {
-        const auto& [handle, kesKiv] = entry;
+    const auto ofTheApplet = [&](const std::shared_ptr<KesKiv>& kesKiv) {
+        return kesKiv->GetAppletInstanceId() == appletInstanceId;
+    };
+    for (const auto& [handle, kesKiv] : sessions) {
         scope.Note(ev::ReleasingObjects, Msg::ReleasingKivObjects, appletInstanceId);
-        if (kesKiv->GetAppletInstanceId() != appletInstanceId)
-            return false;
+        if (!ofTheApplet(kesKiv))
+            continue;
         scope.Note(ev::ClosingObject, Msg::ClosingKesKiv, kesKiv.get());
         kesKiv->CloseSession(/*giveBackCount=*/false, nullptr, nullptr);
-        scope.Note(ev::DeletingSession, Msg::DeletingSessionFromMap, handle);
+    }
+    // The trace tells first what was closed, then what was taken out of the table. A closed object keeps its
+    // applet's id, so the second walk finds the same entries without a list that could fail to grow.
+    std::erase_if(sessions, [&](const auto& entry) {
+        if (!ofTheApplet(entry.second))
+            return false;
+        scope.Note(ev::DeletingSession, Msg::DeletingSessionFromMap, entry.first);
         return true;
     });
 }

@@ -37,6 +37,10 @@ KivResultType KesKiv::SubmitFrame(uint32_t imageId, const KivImagePosition* posi
 {
     if (!established_)
         return KIV_E_INVALID_SESSION;
+    // Stored under the id of all images, a frame's elements could never be read, and its release would release
+    // every image.
+    if (imageId == KIV_ALL_IMAGES)
+        return KIV_E_INVALID_IMAGE_ID;
     FrameMessage frame;
     if (const KivResultType status = ParseFrameMessage(message, frame))
         return status;

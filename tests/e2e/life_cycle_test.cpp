@@ -556,6 +556,17 @@ TEST(Trace, ACallIsBracketedByEventsWithItsArgumentsAndResult)
     EXPECT_EQ(idsOf([&] { rig.kiv.KIVMouseDown(rig.session, kImageId, nullptr); }), Ids{});
     EXPECT_EQ(idsOf([&] { rig.kiv.KIVGetVersion(nullptr); }), (Ids{41, 128, 186}));
     EXPECT_EQ(idsOf([&] { rig.kiv.KIVClearInput(rig.session, kImageId); }), (Ids{23, 59, 52, 24}));
+
+    // De-initialising the applet closes its display session: what was closed is told, then what left the table.
+    rig.trace.Clear();
+    ASSERT_EQ(rig.kiv.KIVDeInit(rig.appletId), KIV_S_SUCCESS);
+    Ids release;
+    for (const uint16_t id : rig.trace.Ids())
+        if (id == 122 || id == 130 || id == 131)
+            release.push_back(id);
+    EXPECT_EQ(release, (Ids{122, 122, 131, 130}));
+    EXPECT_EQ(rig.trace.Events(130).at(0)["Session"].number, rig.session);
+    EXPECT_EQ(rig.trace.Events(122).at(0)["pAppletInstanceId"].number, rig.appletId);
 }
 
 TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)

@@ -106,6 +106,14 @@ TEST_P(PinEntry, AFrameIsShownAndItsElementsTakeClicks)
         return std::vector(ids, ids + count);
     };
 
+    // Under the id of all images its elements could never be read, and its release would release every image.
+    const Picture blank = rig.window.Capture();
+    EXPECT_EQ(rig.ShowFrame(frame, KIV_ALL_IMAGES), KIV_E_INVALID_IMAGE_ID);
+    EXPECT_EQ(rig.window.Capture(), blank) << "nothing is shown";
+    EXPECT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_E_INVALID_IMAGE_ID) << "nothing is kept";
+    ASSERT_EQ(rig.ShowFrame(frame, 0), KIV_S_SUCCESS) << "0 is an id like any other";
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, 0), KIV_S_SUCCESS);
+
     ASSERT_EQ(rig.ShowFrame(frame, 7), KIV_S_SUCCESS);
     EXPECT_EQ(rig.window.Capture(), rig.Centred(picture));
     EXPECT_EQ(rig.Click({60 + 79, 83 + 39}, 7), KIV_E_VALID_MOUSE_INPUT);
@@ -125,6 +133,21 @@ TEST_P(PinEntry, AFrameIsShownAndItsElementsTakeClicks)
 
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, 7), KIV_S_SUCCESS);
     EXPECT_TRUE(rig.applet->Requests().empty()) << "the applet has no part in frames";
+}
+
+TEST_P(PinEntry, AnAnswerWithNoRoomIsRefusedBeforeTheClicksAreSent)
+{
+    Rig rig(GetParam());
+    rig.Open();
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    ASSERT_EQ(rig.ClickDigits("25"), KIV_S_SUCCESS);
+    const size_t sent = rig.applet->Requests().size();
+    uint8_t answer[8] = {};
+    uint32_t size = 0;
+    EXPECT_EQ(rig.kiv.KIVSubmitInputAndGetResponse(rig.session, kImageId, &size, answer), KIV_E_INVALID_PARAMS);
+    EXPECT_EQ(rig.applet->Requests().size(), sent) << "nothing reached the applet";
+    EXPECT_EQ(rig.ClickDigits("9"), KIV_S_SUCCESS) << "the image still takes input";
+    EXPECT_EQ(rig.Submit(), "259") << "and the clicks before the refusal are kept";
 }
 
 TEST_P(PinEntry, APassThroughMessageNeedsNoDisplaySession)

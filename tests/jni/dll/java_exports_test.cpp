@@ -74,6 +74,9 @@ TEST_F(JavaExports, EnterAPin)
         EXPECT_EQ(NATIVE(KIVMouseDown)(session, kImage, point), 5);
         EXPECT_EQ(NATIVE(KIVMouseUp)(session, kImage, point), 5);
     }
+    JavaObject empty{.bytes = ByteVector()};
+    NATIVE(KIVSubmitInputAndGetResponse)(session, kImage, empty.Ref<jbyteArray>());
+    EXPECT_EQ(jvm::TakeRaised(), 33) << "an array with no room loses no answer";
     JavaObject answer{.bytes = ByteVector(16)};
     const jint length = NATIVE(KIVSubmitInputAndGetResponse)(session, kImage, answer.Ref<jbyteArray>());
     ASSERT_EQ(jvm::TakeRaised(), kNothing);
