@@ -9,6 +9,9 @@ namespace {
 
 using RenderTargetView = View<ID3D11RenderTargetViewVtbl>;
 
+/// The refresh rate of every output, in hertz.
+constexpr UINT kOutputRate = 60;
+
 /// Flips between two buffers, so that presenting without drawing brings back the picture before the last.
 class SwapChain : public Com<SwapChain> {
 public:
@@ -43,6 +46,19 @@ private:
         // The buffers are what the window shows, and the renderer draws into them; they serve nothing else.
         Require(description.BufferUsage == (DXGI_USAGE_RENDER_TARGET_OUTPUT | DXGI_USAGE_BACK_BUFFER),
                 "buffers that are not render targets of the chain alone", DXGI_ERROR_INVALID_CALL);
+        // A windowed chain is shown at the output's own rate and in its own mode, and keeps nothing from the caller
+        // but its protection.
+        const DXGI_RATIONAL rate = description.BufferDesc.RefreshRate;
+        Require((rate.Numerator == 0 && rate.Denominator == 0) ||
+                    (rate.Denominator != 0 && rate.Numerator == kOutputRate * rate.Denominator),
+                "a refresh rate that the output does not have", DXGI_ERROR_INVALID_CALL);
+        Require(description.BufferDesc.ScanlineOrdering == DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED &&
+                    description.BufferDesc.Scaling == DXGI_MODE_SCALING_UNSPECIFIED,
+                "a display mode for a windowed chain", DXGI_ERROR_INVALID_CALL);
+        Require((description.Flags & ~DXGI_SWAP_CHAIN_FLAG_HW_PROTECTED) == 0, "swap-chain flags other than protection",
+                DXGI_ERROR_INVALID_CALL);
+        if (rate.Denominator == 0)
+            description.BufferDesc.RefreshRate = {kOutputRate, 1};
         if (description.BufferDesc.Width == 0)
             description.BufferDesc.Width = client.right;
         if (description.BufferDesc.Height == 0)
@@ -86,9 +102,10 @@ private:
         return S_OK;
     }
 
-    HRESULT SetFullscreenState(BOOL fullscreen, IDXGIOutput*)
+    HRESULT SetFullscreenState(BOOL fullscreen, IDXGIOutput* output)
     {
         Require(!fullscreen, "full screen");
+        Require(!output, "an output for a chain in a window");
         return S_OK;
     }
 
@@ -97,22 +114,99 @@ private:
     const std::shared_ptr<Surface> back_;
 };
 
-void CheckTexture(const D3D11_TEXTURE2D_DESC& description, bool has_data)
+/// The rules of the runtime itself, on any driver: the fields of a description must go together.
+void CheckDescription(const D3D11_TEXTURE2D_DESC& description, bool has_data)
 {
+    constexpr UINT kCpuAccess = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
+    constexpr UINT kBufferBindings =
+        D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_INDEX_BUFFER | D3D11_BIND_CONSTANT_BUFFER | D3D11_BIND_STREAM_OUTPUT;
+    constexpr UINT kTextureBindings = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL |
+                                      D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_DECODER | D3D11_BIND_VIDEO_ENCODER;
+    constexpr UINT kBufferMisc = D3D11_RESOURCE_MISC_DRAWINDIRECT_ARGS | D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS |
+                                 D3D11_RESOURCE_MISC_BUFFER_STRUCTURED | D3D11_RESOURCE_MISC_TILE_POOL;
+    constexpr UINT kTextureMisc = D3D11_RESOURCE_MISC_GENERATE_MIPS | D3D11_RESOURCE_MISC_SHARED |
+                                  D3D11_RESOURCE_MISC_TEXTURECUBE | D3D11_RESOURCE_MISC_RESOURCE_CLAMP |
+                                  D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX | D3D11_RESOURCE_MISC_GDI_COMPATIBLE |
+                                  D3D11_RESOURCE_MISC_SHARED_NTHANDLE | D3D11_RESOURCE_MISC_RESTRICTED_CONTENT |
+                                  D3D11_RESOURCE_MISC_RESTRICT_SHARED_RESOURCE |
+                                  D3D11_RESOURCE_MISC_RESTRICT_SHARED_RESOURCE_DRIVER | D3D11_RESOURCE_MISC_GUARDED |
+                                  D3D11_RESOURCE_MISC_TILED | D3D11_RESOURCE_MISC_HW_PROTECTED;
+    const UINT bind = description.BindFlags;
+    const UINT misc = description.MiscFlags;
+    const UINT cpu = description.CPUAccessFlags;
+
+    UINT levels = 1;
+    for (UINT side = std::max(description.Width, description.Height); side > 1; side /= 2)
+        ++levels;
+    Require(description.MipLevels <= levels, "more levels than the size has");
+    Require(description.ArraySize >= 1 && description.ArraySize <= D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION,
+            "an array of no texture or beyond the largest");
+    // One sample has one quality level; more are for render targets and depth buffers in video memory alone.
+    Require(description.SampleDesc.Count >= 1 &&
+                (description.SampleDesc.Count > 1 || description.SampleDesc.Quality == 0),
+            "a quality level that one sample does not have");
+    Require(description.SampleDesc.Count == 1 ||
+                (description.Usage == D3D11_USAGE_DEFAULT && cpu == 0 && description.MipLevels == 1 &&
+                 (bind & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL))),
+            "samples for a texture that is not drawn on");
+
+    Require(!(bind & kBufferBindings), "bind flags of a buffer");
+    Require(!(bind & ~(kBufferBindings | kTextureBindings)), "unknown bind flags");
+    Require(!((bind & D3D11_BIND_RENDER_TARGET) && (bind & D3D11_BIND_DEPTH_STENCIL)),
+            "a render target that is also a depth buffer");
+    Require(!(cpu & ~kCpuAccess), "unknown CPU access");
+    Require(!(misc & kBufferMisc), "misc flags of a buffer");
+    Require(!(misc & ~(kBufferMisc | kTextureMisc)), "unknown misc flags");
+
+    switch (description.Usage) {
+    case D3D11_USAGE_DEFAULT:
+        break;
+    case D3D11_USAGE_IMMUTABLE:
+        Require(has_data, "an immutable texture without initial data");
+        Require(cpu == 0 && (bind & ~D3D11_BIND_SHADER_RESOURCE) == 0, "an immutable texture that can be written");
+        break;
+    case D3D11_USAGE_DYNAMIC:
+        Require(cpu == D3D11_CPU_ACCESS_WRITE, "a dynamic texture without CPU write alone");
+        Require((bind & ~D3D11_BIND_SHADER_RESOURCE) == 0, "a dynamic texture that the GPU writes");
+        Require(description.MipLevels == 1 && description.ArraySize == 1, "a dynamic texture of several subresources");
+        break;
+    case D3D11_USAGE_STAGING:
+        Require(bind == 0, "a staging texture bound to the pipeline");
+        Require(cpu != 0, "a staging texture without CPU access");
+        Require(misc == 0 || misc == D3D11_RESOURCE_MISC_TEXTURECUBE, "misc flags for staging");
+        break;
+    default:
+        Require(false, "unknown usage");
+    }
+
+    Require(!(misc & D3D11_RESOURCE_MISC_GENERATE_MIPS) ||
+                (bind & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE)) ==
+                    (D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE),
+            "mipmaps generated for a texture that is not both drawn on and read");
+    Require(!(misc & D3D11_RESOURCE_MISC_TEXTURECUBE) ||
+                (description.ArraySize % 6 == 0 && description.Width == description.Height),
+            "a cube that is not made of square faces");
+    Require(!((misc & D3D11_RESOURCE_MISC_SHARED) && (misc & D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX)),
+            "two kinds of sharing");
+    Require(!(misc & D3D11_RESOURCE_MISC_SHARED_NTHANDLE) ||
+                (misc & (D3D11_RESOURCE_MISC_SHARED | D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX)),
+            "a handle for sharing without sharing");
+    Require(!(misc & D3D11_RESOURCE_MISC_GDI_COMPATIBLE) ||
+                (description.Format == DXGI_FORMAT_B8G8R8A8_UNORM && (bind & D3D11_BIND_RENDER_TARGET) &&
+                 description.MipLevels == 1 && description.SampleDesc.Count == 1),
+            "a texture for GDI that GDI cannot draw on");
+    Require(!(misc & D3D11_RESOURCE_MISC_HW_PROTECTED) || (description.Usage == D3D11_USAGE_DEFAULT && cpu == 0),
+            "CPU access to a protected texture");
+
+    // The driver makes nothing but the plain 32-bit textures of the protected path. Neither of their formats can be
+    // a depth buffer, an unordered view, or a decoder's or encoder's surface.
     Require(description.MipLevels == 1 && description.ArraySize == 1 && description.SampleDesc.Count == 1 &&
-                description.SampleDesc.Quality == 0 &&
                 (description.Format == DXGI_FORMAT_B8G8R8A8_UNORM || description.Format == DXGI_FORMAT_B8G8R8X8_UNORM),
             "not a plain 32-bit texture");
-    if (description.Usage == D3D11_USAGE_STAGING)
-        Require(description.BindFlags == 0 && description.CPUAccessFlags != 0 && description.MiscFlags == 0,
-                "wrong flags for staging");
-    else
-        Require(description.Usage == D3D11_USAGE_DEFAULT, "unknown usage");
-    Require(!(description.MiscFlags & D3D11_RESOURCE_MISC_HW_PROTECTED) || description.CPUAccessFlags == 0,
-            "CPU access to a protected texture");
+    Require((bind & ~(D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET)) == 0,
+            "bind flags that the format does not support");
     // Pixels that the CPU hands over go where the video hardware reads them, and where no renderer draws.
-    Require(!has_data || description.Usage == D3D11_USAGE_STAGING ||
-                !(description.BindFlags & D3D11_BIND_RENDER_TARGET),
+    Require(!has_data || description.Usage == D3D11_USAGE_STAGING || !(bind & D3D11_BIND_RENDER_TARGET),
             "a render target with initial data");
 }
 
@@ -174,6 +268,9 @@ HRESULT CreateDevice(const char* name, const DeviceRequest& request, IDXGISwapCh
                 "not a hardware device with BGRA support");
         Require(!(request.flags & D3D11_CREATE_DEVICE_DEBUG), "the debug layer, which end users do not have",
                 DXGI_ERROR_SDK_COMPONENT_MISSING);
+        // Any other flag changes how the device runs: without its own locking, for instance, which the thread that
+        // polls the session status would share.
+        Require(request.flags == D3D11_CREATE_DEVICE_BGRA_SUPPORT, "creation flags beyond BGRA support");
         Required(device);
         if (TheState().settings.adapters.empty())
             return DXGI_ERROR_UNSUPPORTED;
@@ -210,9 +307,14 @@ void Texture::Fill(IDXGISurfaceVtbl& table)
 HRESULT Texture::Map(Call& call, DXGI_MAPPED_RECT* out, UINT flags)
 {
     Require(!surface->secret, "protected content cannot be mapped", E_ACCESSDENIED);
+    Require(!(flags & ~(DXGI_MAP_READ | DXGI_MAP_WRITE | DXGI_MAP_DISCARD)), "unknown map flags");
     const UINT needed =
         (flags & DXGI_MAP_READ ? D3D11_CPU_ACCESS_READ : 0) | (flags & DXGI_MAP_WRITE ? D3D11_CPU_ACCESS_WRITE : 0);
     Require(needed != 0 && (description.CPUAccessFlags & needed) == needed, "the texture allows no such access");
+    // Discarding hands out fresh memory for a texture that is written whole; only a dynamic one is, and only so.
+    const bool discard = flags & DXGI_MAP_DISCARD;
+    Require(discard == (description.Usage == D3D11_USAGE_DYNAMIC) && !(discard && (flags & DXGI_MAP_READ)),
+            "a discard of a texture that is not dynamic, or a dynamic one mapped otherwise");
     Require(!mapped, "wrong order: mapped already");
     Required(out) = {static_cast<INT>(surface->Pitch()), reinterpret_cast<BYTE*>(surface->Row(0))};
     mapped = true;
@@ -249,6 +351,7 @@ void Context::Fill(ID3D11DeviceContextVtbl& table)
 
 void Context::OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView*)
 {
+    Require(count <= D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, "more render targets than the pipeline has");
     for (UINT i = 0; i < count; ++i)
         Sibling<RenderTargetView>(Required(views + i));
 }
@@ -274,7 +377,10 @@ void Device11::Fill(ID3D11DeviceVtbl& table)
 HRESULT Device11::CreateTexture2D(const D3D11_TEXTURE2D_DESC* description, const D3D11_SUBRESOURCE_DATA* data,
                                   ID3D11Texture2D** out)
 {
-    CheckTexture(Required(description), data != nullptr);
+    CheckDescription(Required(description), data != nullptr);
+    Require(!(description->MiscFlags & D3D11_RESOURCE_MISC_HW_PROTECTED) ||
+                (level == kHardwareLevel && TheState().settings.hardware_protection),
+            "a protected texture on a device that protects nothing");
     if (description->Usage == D3D11_USAGE_DEFAULT && description->CPUAccessFlags != 0 &&
         !TheState().settings.default_usage_cpu_access)
         return E_INVALIDARG;

@@ -43,11 +43,22 @@ private:
     const CryptoSessionHandle handle_{*device};
 };
 
-/// The 32-bit formats. A processor that takes no RGB still has the one with alpha, in which it composes.
+/// The 32-bit formats that a processor reads. One that takes no RGB still has the one with alpha, in which it composes.
 bool Takes(DXGI_FORMAT format)
 {
     return format == DXGI_FORMAT_B8G8R8A8_UNORM ||
            (format == DXGI_FORMAT_B8G8R8X8_UNORM && TheState().settings.processor_takes_rgb);
+}
+
+/// What a processor writes: the format with alpha alone, whose alpha it fills.
+bool Writes(DXGI_FORMAT format)
+{
+    return format == DXGI_FORMAT_B8G8R8A8_UNORM;
+}
+
+void RequireArea(const RECT& area)
+{
+    Require(area.left <= area.right && area.top <= area.bottom, "a rectangle turned inside out");
 }
 
 class Enumerator : public Com<Enumerator> {
@@ -68,9 +79,8 @@ public:
 private:
     HRESULT CheckVideoProcessorFormat(Call& call, DXGI_FORMAT format, UINT* flags)
     {
-        constexpr UINT kBothWays =
-            D3D11_VIDEO_PROCESSOR_FORMAT_SUPPORT_INPUT | D3D11_VIDEO_PROCESSOR_FORMAT_SUPPORT_OUTPUT;
-        return call.Give(flags, Takes(format) ? kBothWays : 0);
+        return call.Give(flags, (Takes(format) ? D3D11_VIDEO_PROCESSOR_FORMAT_SUPPORT_INPUT : 0) |
+                                    (Writes(format) ? D3D11_VIDEO_PROCESSOR_FORMAT_SUPPORT_OUTPUT : 0));
     }
 
     HRESULT GetVideoProcessorCaps(Call& call, D3D11_VIDEO_PROCESSOR_CAPS* out)
@@ -140,7 +150,10 @@ private:
 
 std::optional<RECT> OptionalArea(BOOL enable, const RECT* area)
 {
-    return enable ? std::optional(Required(area)) : std::nullopt;
+    if (!enable)
+        return std::nullopt;
+    RequireArea(Required(area));
+    return *area;
 }
 
 } // namespace
@@ -207,6 +220,8 @@ HRESULT Device11::CreateVideoProcessorEnumerator(const D3D11_VIDEO_PROCESSOR_CON
                 description->Usage == D3D11_VIDEO_USAGE_PLAYBACK_NORMAL &&
                 same_rate(description->InputFrameRate, description->OutputFrameRate),
             "content that is not progressive playback at its own rate");
+    // A rate makes the driver pace the pictures as frames of a video; these are shown once, when they come.
+    Require(same_rate(description->InputFrameRate, {}), "a frame rate for pictures that are shown once");
     // The driver sets up its scaler for the sizes described; the pictures are composed at their own size.
     Require(description->OutputWidth == description->InputWidth &&
                 description->OutputHeight == description->InputHeight,
@@ -234,6 +249,9 @@ HRESULT Device11::CreateVideoProcessorInputView(ID3D11Resource* resource, ID3D11
     // The texture has one level and one slice, and its own format.
     Require(description->Texture2D.MipSlice == 0 && description->Texture2D.ArraySlice == 0 && description->FourCC == 0,
             "the view is not of the texture's one slice");
+    Require(description->Texture2D.MipSlice < texture.description.MipLevels &&
+                description->Texture2D.ArraySlice < texture.description.ArraySize,
+            "the view is not of the texture's one slice");
     Require(texture.description.Usage == D3D11_USAGE_DEFAULT && Takes(texture.description.Format),
             "the processor does not take this texture");
     Create<InputView>(out, texture, "ID3D11VideoProcessorInputView", IID_ID3D11VideoProcessorInputView);
@@ -247,8 +265,9 @@ HRESULT Device11::CreateVideoProcessorOutputView(ID3D11Resource* resource, ID3D1
     Sibling<Enumerator>(enumerator);
     Require(Required(description).ViewDimension == D3D11_VPOV_DIMENSION_TEXTURE2D, "wrong dimension");
     Require(description->Texture2D.MipSlice == 0, "the view is not of the texture's one slice");
-    Create<OutputView>(out, RenderTarget(*this, resource), "ID3D11VideoProcessorOutputView",
-                       IID_ID3D11VideoProcessorOutputView);
+    const Texture& texture = RenderTarget(*this, resource);
+    Require(Writes(texture.description.Format), "the processor does not write this format");
+    Create<OutputView>(out, texture, "ID3D11VideoProcessorOutputView", IID_ID3D11VideoProcessorOutputView);
     return S_OK;
 }
 
@@ -345,6 +364,7 @@ void Context::VideoProcessorSetStreamDestRect(ID3D11VideoProcessor* processor, U
 
 void Context::VideoProcessorSetStreamAlpha(ID3D11VideoProcessor* processor, UINT stream, BOOL enable, float alpha)
 {
+    Require(!enable || (alpha >= 0 && alpha <= 1), "an alpha outside 0 to 1");
     Sibling<Processor11>(processor).StreamAt(stream).alpha = enable ? ToByte(alpha) : kOpaque;
 }
 
@@ -354,7 +374,7 @@ HRESULT Context::VideoProcessorBlt(ID3D11VideoProcessor* processor, ID3D11VideoP
     Processor11& state = Sibling<Processor11>(processor);
     const OutputView& output = Sibling<OutputView>(view);
     Surface& target = *output.surface;
-    Require(count <= kMaxStreams, "too many streams");
+    Require(count >= 1 && count <= kMaxStreams, "no stream, or too many");
     // Each picture is one output frame; a later frame would be one that a rate conversion makes.
     Require(output_frame == 0, "an output frame that no conversion makes");
     state.RequireSingleFrames();
@@ -367,6 +387,9 @@ HRESULT Context::VideoProcessorBlt(ID3D11VideoProcessor* processor, ID3D11VideoP
         // A progressive frame shown once is the only frame, and the only field, of its stream.
         Require(streams[i].PastFrames == 0 && streams[i].FutureFrames == 0, "more frames than the conversion takes");
         Require(streams[i].OutputIndex == 0 && streams[i].InputFrameOrField == 0, "a frame that the stream lacks");
+        Require(!streams[i].ppPastSurfaces && !streams[i].ppFutureSurfaces && !streams[i].pInputSurfaceRight &&
+                    !streams[i].ppPastSurfacesRight && !streams[i].ppFutureSurfacesRight,
+                "surfaces beyond the stream's one");
         const Surface& source = *Sibling<InputView>(streams[i].pInputSurface).surface;
         Require(&source != &target, "an input is also the output");
         // Rows beyond those described are cut off; a row may hold padding beyond the described width.

@@ -30,6 +30,13 @@ void RequireHardware(UINT adapter, D3DDEVTYPE type)
     Require(type == D3DDEVTYPE_HAL, "not the hardware device", D3DERR_INVALIDCALL);
 }
 
+/// Every flag makes a lock something else: one that may fail while the hardware is busy, that discards what the
+/// surface holds, or that keeps the runtime's lock or dirty region from working.
+void RequirePlainLock(DWORD flags)
+{
+    Require(flags == 0, "a lock that is not plain", D3DERR_INVALIDCALL);
+}
+
 void SetLocked(bool& locked, bool wanted)
 {
     Require(locked != wanted, wanted ? "wrong order: locked already" : "wrong order: not locked", D3DERR_INVALIDCALL);
@@ -61,9 +68,11 @@ private:
 
     HMONITOR GetAdapterMonitor(UINT adapter) { return HandleOf(MonitorOf(adapter)); }
 
-    HRESULT GetAdapterIdentifier(Call& call, UINT index, DWORD, D3DADAPTER_IDENTIFIER9* out)
+    HRESULT GetAdapterIdentifier(Call& call, UINT index, DWORD flags, D3DADAPTER_IDENTIFIER9* out)
     {
         const Adapter& adapter = AdapterAt(index);
+        // The one flag that there is has the runtime check the driver's certification, which can take minutes.
+        Require(flags == 0, "flags for an identifier", D3DERR_INVALIDCALL);
         D3DADAPTER_IDENTIFIER9 identifier{};
         adapter.description.copy(identifier.Description, sizeof identifier.Description - 1);
         identifier.VendorId = VendorOf(adapter);
@@ -94,9 +103,11 @@ private:
     /// An overlay is as large as the display at most. The device made next on this object must be for a window of
     /// the size last asked about, since that is the overlay which the driver has agreed to.
     HRESULT CheckDeviceOverlayType(Call& call, UINT adapter, D3DDEVTYPE type, UINT width, UINT height, D3DFORMAT format,
-                                   D3DDISPLAYMODEEX*, D3DDISPLAYROTATION rotation, D3DOVERLAYCAPS* out)
+                                   D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION rotation, D3DOVERLAYCAPS* out)
     {
         RequireHardware(adapter, type);
+        // A display mode asks about an overlay in full screen, which a window does not have.
+        Require(!mode, "a display mode for an overlay in a window", D3DERR_INVALIDCALL);
         Require(format == D3DFMT_X8R8G8B8 && rotation == D3DDISPLAYROTATION_IDENTITY, "wrong format or rotation");
         const RECT desktop = DesktopOf(MonitorOf(adapter));
         if (!TheState().settings.overlay || width == 0 || height == 0 ||
@@ -110,10 +121,13 @@ private:
     /// Only the device that the protected path was written for: windowed, one 32-bit back buffer of the window's
     /// size flagged as video, presented once a refresh. Without D3DCREATE_FPU_PRESERVE the runtime would lower the
     /// precision of the caller's floating-point unit.
-    HRESULT CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND, DWORD behaviour, D3DPRESENT_PARAMETERS* parameters,
-                           D3DDISPLAYMODEEX* fullscreen_mode, IDirect3DDevice9Ex** out)
+    HRESULT CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behaviour,
+                           D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* fullscreen_mode,
+                           IDirect3DDevice9Ex** out)
     {
         RequireHardware(adapter, type);
+        // The runtime watches a focus window for the loss of full screen, and takes over its messages to do so.
+        Require(!focus, "a focus window for a device in a window", D3DERR_INVALIDCALL);
         const D3DPRESENT_PARAMETERS& chain = Required(parameters);
         const HWND window = chain.hDeviceWindow;
         RECT client{};
@@ -126,7 +140,8 @@ private:
         Require(behaviour == (D3DCREATE_FPU_PRESERVE | D3DCREATE_SOFTWARE_VERTEXPROCESSING), "wrong behaviour flags",
                 D3DERR_INVALIDCALL);
         Require(chain.BackBufferCount <= 1 && chain.MultiSampleType == D3DMULTISAMPLE_NONE &&
-                    chain.MultiSampleQuality == 0 && !chain.EnableAutoDepthStencil,
+                    chain.MultiSampleQuality == 0 && !chain.EnableAutoDepthStencil &&
+                    chain.AutoDepthStencilFormat == D3DFMT_UNKNOWN,
                 "not one plain back buffer", D3DERR_INVALIDCALL);
         Require(chain.BackBufferWidth == static_cast<UINT>(client.right) &&
                     chain.BackBufferHeight == static_cast<UINT>(client.bottom),
@@ -172,9 +187,10 @@ Surface& Surface9::Idle() const
 }
 
 // A restricted surface can be locked while it is empty, which is how callers learn its pitch.
-HRESULT Surface9::LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD)
+HRESULT Surface9::LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD flags)
 {
     Require(role != Role::BackBuffer, "the surface cannot be locked", D3DERR_INVALIDCALL);
+    RequirePlainLock(flags);
     Require(!surface_->secret, "protected content cannot be mapped", E_ACCESSDENIED);
     Require(!area, "a lock of a part");
     Required(out) = {static_cast<INT>(surface_->Pitch()), surface_->Row(0)};
@@ -202,8 +218,9 @@ void UserSurface9::Fill(IDirect3DSurface9Vtbl& table)
     IMPLEMENT(UnlockRect);
 }
 
-HRESULT UserSurface9::LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD)
+HRESULT UserSurface9::LockRect(Call& call, D3DLOCKED_RECT* out, const RECT* area, DWORD flags)
 {
+    RequirePlainLock(flags);
     Require(!area, "a lock of a part");
     Required(out) = {static_cast<INT>(width * kPixelBytes), memory};
     SetLocked(locked, true);
@@ -262,6 +279,13 @@ HRESULT Device9::CreateOffscreenPlainSurfaceEx(UINT width, UINT height, D3DFORMA
 HRESULT Device9::ColorFill(IDirect3DSurface9* surface, const RECT* area, D3DCOLOR colour)
 {
     Surface& target = Sibling<Surface9>(surface).Idle();
+    if (area) {
+        Require(area->left <= area->right && area->top <= area->bottom, "a rectangle turned inside out",
+                D3DERR_INVALIDCALL);
+        // As with StretchRect, a window that has changed its size can bring this about.
+        if (!target.Contains(*area))
+            return D3DERR_INVALIDCALL;
+    }
     target.Fill(area ? *area : target.Bounds(), colour);
     return S_OK;
 }
@@ -274,6 +298,12 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* from, IDirec
     const Surface9& onto = Sibling<Surface9>(target);
     Surface& out = onto.Idle();
     Require(&in != &out, "the source is also the target", D3DERR_INVALIDCALL);
+    const Surface9& from_surface = Sibling<Surface9>(source);
+    // A decoder's planes can be converted on the way; colours keep their format.
+    Require(from_surface.format == onto.format || from_surface.role == Role::DecoderTarget,
+            "a stretch from another format", D3DERR_INVALIDCALL);
+    // Only a render target is drawn on; into an offscreen surface the hardware copies, unscaled.
+    const bool drawn_on = onto.role == Role::BackBuffer || onto.role == Role::ProcessorTarget;
     Require(filter == D3DTEXF_NONE || filter == D3DTEXF_POINT, "a filter that blends pixels", D3DERR_INVALIDCALL);
     Require(!in.secret || onto.role == Role::Restricted || (onto.role == Role::BackBuffer && overlay_),
             "protected content onto an unprotected surface", E_ACCESSDENIED);
@@ -282,6 +312,9 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* from, IDirec
     // Direct3D 9 does not clip here. A window that has changed its size can bring this about.
     if (!in.Contains(from_area) || !out.Contains(to_area))
         return D3DERR_INVALIDCALL;
+    Require(drawn_on || (from_area.right - from_area.left == to_area.right - to_area.left &&
+                         from_area.bottom - from_area.top == to_area.bottom - to_area.top),
+            "a stretch onto a surface that is not a render target", D3DERR_INVALIDCALL);
     out.Draw(in, from_area, to_area, to_area);
     return S_OK;
 }

@@ -59,6 +59,7 @@ void RequirePlainBlit(const DXVA2_VideoProcessBltParams& parameters)
                 parameters.ConstrictionSize.cy == area.bottom - area.top,
             "a constriction");
     Require(parameters.DestFormat.value == 0 && parameters.DestData == 0, "an output format");
+    Require(parameters.StreamingFlags == 0, "a reserved member");
     const DXVA2_ProcAmpValues& amplifier = parameters.ProcAmpValues;
     Require(amplifier.Brightness.ll == 0 && amplifier.Contrast.ll == kFixedOne && amplifier.Hue.ll == 0 &&
                 amplifier.Saturation.ll == kFixedOne,
@@ -86,8 +87,9 @@ public:
 private:
     /// Every sample is of the target's time, and the first is a frame of the video that the processor was made for.
     HRESULT VideoProcessBlt(IDirect3DSurface9* render_target, const DXVA2_VideoProcessBltParams* parameters,
-                            const DXVA2_VideoSample* samples, UINT count, HANDLE*)
+                            const DXVA2_VideoSample* samples, UINT count, HANDLE* complete)
     {
+        Require(!complete, "a reserved argument");
         const Surface9& output = Sibling<Surface9>(render_target);
         Require(output.format == D3DFMT_X8R8G8B8, "the target's format is not the processor's");
         Require(output.role == Role::ProcessorTarget, "the target is not a render target of the processor");

@@ -206,11 +206,10 @@ std::optional<uint32_t> Client11::Query(const GUID& type, uint32_t sequence, UIN
 }
 
 ComPtr<ID3D11Texture2D> Client11::Texture(UINT width, UINT height, D3D11_USAGE usage, UINT cpu_access, UINT misc,
-                                          const D3D11_SUBRESOURCE_DATA* data)
+                                          const D3D11_SUBRESOURCE_DATA* data, DXGI_FORMAT format)
 {
     const UINT bind = usage == D3D11_USAGE_DEFAULT ? D3D11_BIND_RENDER_TARGET : 0;
-    const D3D11_TEXTURE2D_DESC description{width,  height, 1,    1,          DXGI_FORMAT_B8G8R8X8_UNORM,
-                                           {1, 0}, usage,  bind, cpu_access, misc};
+    const D3D11_TEXTURE2D_DESC description{width, height, 1, 1, format, {1, 0}, usage, bind, cpu_access, misc};
     ComPtr<ID3D11Texture2D> texture;
     Must(device->CreateTexture2D(&description, data, &texture));
     return texture;

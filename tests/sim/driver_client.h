@@ -54,7 +54,8 @@ public:
     std::optional<uint32_t> Query(const GUID& type, uint32_t sequence, UINT answer_size = 48);
 
     ComPtr<ID3D11Texture2D> Texture(UINT width, UINT height, D3D11_USAGE usage, UINT cpu_access, UINT misc,
-                                    const D3D11_SUBRESOURCE_DATA* data = nullptr);
+                                    const D3D11_SUBRESOURCE_DATA* data = nullptr,
+                                    DXGI_FORMAT format = DXGI_FORMAT_B8G8R8X8_UNORM);
     /// Draws `source` into `area` of `target`, on a blue background.
     void Compose(ID3D11Texture2D* source, ID3D11Texture2D* target, const RECT& area, float alpha = 1);
 

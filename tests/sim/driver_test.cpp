@@ -308,6 +308,7 @@ TEST_F(Driver, ProtectsContentOnlyOnADeviceAndChainMadeForIt)
         UINT usage;
         HRESULT hr;
         const char* reason;
+        void (*alter)(DXGI_SWAP_CHAIN_DESC&) = nullptr;
     } cases[] = {
         {"the runtime's levels", {}, 0, 0x60, S_OK, "a crypto session on a device below the hardware's level"},
         {"11_0 first", reversed, 0, 0x60, S_OK, "a crypto session on a device below the hardware's level"},
@@ -319,18 +320,32 @@ TEST_F(Driver, ProtectsContentOnlyOnADeviceAndChainMadeForIt)
          "buffers that are not render targets of the chain alone"},
         {"no back buffers", wanted, 0, DXGI_USAGE_RENDER_TARGET_OUTPUT, DXGI_ERROR_INVALID_CALL,
          "buffers that are not render targets of the chain alone"},
+        {"no locking of its own", wanted, D3D11_CREATE_DEVICE_SINGLETHREADED, 0x60, E_INVALIDARG,
+         "creation flags beyond BGRA support"},
+        {"the output's rate", reversed, 0, 0x60, S_OK, "a crypto session on a device below the hardware's level",
+         [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.RefreshRate = {}; }},
+        {"a rate of its own", wanted, 0, 0x60, DXGI_ERROR_INVALID_CALL, "a refresh rate that the output does not have",
+         [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.BufferDesc.RefreshRate = {30, 1};
+         }},
+        {"an order of scan lines", wanted, 0, 0x60, DXGI_ERROR_INVALID_CALL, "a display mode for a windowed chain",
+         [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE; }},
+        {"switching modes", wanted, 0, 0x60, DXGI_ERROR_INVALID_CALL, "swap-chain flags other than protection",
+         [](DXGI_SWAP_CHAIN_DESC& d) { d.Flags |= DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // A width and a height of 0 are the window's.
-        const DXGI_SWAP_CHAIN_DESC description{{0, 0, {60, 1}, DXGI_FORMAT_B8G8R8A8_UNORM, {}, {}},
-                                               {1, 0},
-                                               c.usage,
-                                               2,
-                                               window.Handle(),
-                                               TRUE,
-                                               DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
-                                               DXGI_SWAP_CHAIN_FLAG_HW_PROTECTED};
+        // A width and a height of 0 are the window's, and a rate of 0 the output's.
+        DXGI_SWAP_CHAIN_DESC description{{0, 0, {60, 1}, DXGI_FORMAT_B8G8R8A8_UNORM, {}, {}},
+                                         {1, 0},
+                                         c.usage,
+                                         2,
+                                         window.Handle(),
+                                         TRUE,
+                                         DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
+                                         DXGI_SWAP_CHAIN_FLAG_HW_PROTECTED};
+        if (c.alter)
+            c.alter(description);
         ComPtr<IDXGISwapChain> chain;
         ComPtr<ID3D11Device> device;
         D3D_FEATURE_LEVEL level{};
@@ -344,6 +359,8 @@ TEST_F(Driver, ProtectsContentOnlyOnADeviceAndChainMadeForIt)
             Must(chain->GetDesc(&made));
             EXPECT_EQ(made.BufferDesc.Width, 8u);
             EXPECT_EQ(made.BufferDesc.Height, 6u);
+            EXPECT_EQ(made.BufferDesc.RefreshRate.Numerator, 60u);
+            EXPECT_EQ(made.BufferDesc.RefreshRate.Denominator, 1u);
             ComPtr<ID3D11VideoDevice> video;
             ComPtr<ID3D11CryptoSession> session;
             Must(device.As(&video));
@@ -352,12 +369,22 @@ TEST_F(Driver, ProtectsContentOnlyOnADeviceAndChainMadeForIt)
         }
         EXPECT_EQ(TakeViolations(), Names{c.reason});
     }
+
+    Client11 client;
+    ComPtr<IDXGIFactory> factory;
+    ComPtr<IDXGIAdapter> adapter;
+    ComPtr<IDXGIOutput> output;
+    Must(CreateDXGIFactory(IID_PPV_ARGS(factory.GetAddressOf())));
+    Must(factory->EnumAdapters(0, &adapter));
+    Must(adapter->EnumOutputs(0, &output));
+    EXPECT_REFUSED(client.chain->SetFullscreenState(FALSE, output.Get()), "an output for a chain in a window");
+    EXPECT_HRESULT_SUCCEEDED(client.chain->SetFullscreenState(FALSE, nullptr));
 }
 
 TEST_F(Driver, RefusesViewsAndStreamsThatTheTexturesCannotHave)
 {
     Client11 client;
-    const auto texture = client.Texture(8, 6, D3D11_USAGE_DEFAULT, 0, 0);
+    const auto texture = client.Texture(8, 6, D3D11_USAGE_DEFAULT, 0, 0, nullptr, DXGI_FORMAT_B8G8R8A8_UNORM);
     const D3D11_VIDEO_PROCESSOR_CONTENT_DESC content{{}, {}, 8, 6, {}, 8, 6, {}};
     ComPtr<ID3D11VideoProcessorEnumerator> enumerator;
     ComPtr<ID3D11VideoProcessor> processor;
@@ -401,6 +428,201 @@ TEST_F(Driver, RefusesViewsAndStreamsThatTheTexturesCannotHave)
     stream.pInputSurface = input.Get();
     EXPECT_REFUSED(client.video->VideoProcessorBlt(processor.Get(), output.Get(), 0, 1, &stream),
                    "more frames than the conversion takes");
+}
+
+TEST_F(Driver, Direct3D11RefusesDescriptionsWhoseFieldsDoNotGoTogether)
+{
+    Client11 client;
+    const uint32_t pixels[8 * 6] = {};
+    const D3D11_SUBRESOURCE_DATA data{pixels, 32, sizeof pixels};
+    constexpr UINT kRender = D3D11_BIND_RENDER_TARGET;
+    constexpr UINT kRead = D3D11_BIND_SHADER_RESOURCE;
+    const struct {
+        const char* reason;
+        void (*alter)(D3D11_TEXTURE2D_DESC&);
+        bool with_data = false;
+    } cases[] = {
+        {"more levels than the size has", [](D3D11_TEXTURE2D_DESC& d) { d.MipLevels = 5; }},
+        {"an array of no texture or beyond the largest", [](D3D11_TEXTURE2D_DESC& d) { d.ArraySize = 0; }},
+        {"a quality level that one sample does not have", [](D3D11_TEXTURE2D_DESC& d) { d.SampleDesc.Quality = 1; }},
+        {"samples for a texture that is not drawn on",
+         [](D3D11_TEXTURE2D_DESC& d) { d.SampleDesc.Count = 4, d.BindFlags = kRead; }},
+        {"bind flags of a buffer", [](D3D11_TEXTURE2D_DESC& d) { d.BindFlags |= D3D11_BIND_VERTEX_BUFFER; }},
+        {"a render target that is also a depth buffer",
+         [](D3D11_TEXTURE2D_DESC& d) { d.BindFlags |= D3D11_BIND_DEPTH_STENCIL; }},
+        {"bind flags that the format does not support",
+         [](D3D11_TEXTURE2D_DESC& d) { d.BindFlags |= D3D11_BIND_DECODER; }},
+        {"bind flags that the format does not support",
+         [](D3D11_TEXTURE2D_DESC& d) { d.BindFlags |= D3D11_BIND_UNORDERED_ACCESS; }},
+        {"unknown CPU access", [](D3D11_TEXTURE2D_DESC& d) { d.CPUAccessFlags = 1; }},
+        {"misc flags of a buffer",
+         [](D3D11_TEXTURE2D_DESC& d) { d.MiscFlags = D3D11_RESOURCE_MISC_BUFFER_STRUCTURED; }},
+        {"unknown misc flags", [](D3D11_TEXTURE2D_DESC& d) { d.MiscFlags = 0x8; }},
+        {"mipmaps generated for a texture that is not both drawn on and read",
+         [](D3D11_TEXTURE2D_DESC& d) { d.MiscFlags = D3D11_RESOURCE_MISC_GENERATE_MIPS; }},
+        {"a cube that is not made of square faces",
+         [](D3D11_TEXTURE2D_DESC& d) { d.MiscFlags = D3D11_RESOURCE_MISC_TEXTURECUBE; }},
+        {"two kinds of sharing",
+         [](D3D11_TEXTURE2D_DESC& d) {
+             d.MiscFlags = D3D11_RESOURCE_MISC_SHARED | D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX;
+         }},
+        {"a handle for sharing without sharing",
+         [](D3D11_TEXTURE2D_DESC& d) { d.MiscFlags = D3D11_RESOURCE_MISC_SHARED_NTHANDLE; }},
+        {"a texture for GDI that GDI cannot draw on",
+         [](D3D11_TEXTURE2D_DESC& d) { d.MiscFlags = D3D11_RESOURCE_MISC_GDI_COMPATIBLE; }},
+        {"an immutable texture without initial data",
+         [](D3D11_TEXTURE2D_DESC& d) { d.Usage = D3D11_USAGE_IMMUTABLE, d.BindFlags = kRead; }},
+        {"an immutable texture that can be written", [](D3D11_TEXTURE2D_DESC& d) { d.Usage = D3D11_USAGE_IMMUTABLE; },
+         true},
+        {"a dynamic texture without CPU write alone",
+         [](D3D11_TEXTURE2D_DESC& d) {
+             d.Usage = D3D11_USAGE_DYNAMIC, d.BindFlags = kRead, d.CPUAccessFlags = kCpuAccess;
+         }},
+        {"a dynamic texture that the GPU writes",
+         [](D3D11_TEXTURE2D_DESC& d) { d.Usage = D3D11_USAGE_DYNAMIC, d.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE; }},
+        {"a staging texture bound to the pipeline",
+         [](D3D11_TEXTURE2D_DESC& d) { d.Usage = D3D11_USAGE_STAGING, d.CPUAccessFlags = kCpuAccess; }},
+        {"a staging texture without CPU access",
+         [](D3D11_TEXTURE2D_DESC& d) { d.Usage = D3D11_USAGE_STAGING, d.BindFlags = 0; }},
+        {"misc flags for staging",
+         [](D3D11_TEXTURE2D_DESC& d) {
+             d.Usage = D3D11_USAGE_STAGING, d.BindFlags = 0, d.CPUAccessFlags = kCpuAccess,
+             d.MiscFlags = D3D11_RESOURCE_MISC_HW_PROTECTED;
+         }},
+        {"unknown usage", [](D3D11_TEXTURE2D_DESC& d) { d.Usage = static_cast<D3D11_USAGE>(4); }},
+        {"not a plain 32-bit texture", [](D3D11_TEXTURE2D_DESC& d) { d.MipLevels = 2; }},
+        {"a render target with initial data", [](D3D11_TEXTURE2D_DESC&) {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        D3D11_TEXTURE2D_DESC description{8,       6, 1, 1, DXGI_FORMAT_B8G8R8X8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                         kRender, 0, 0};
+        c.alter(description);
+        ComPtr<ID3D11Texture2D> texture;
+        EXPECT_REFUSED(client.device->CreateTexture2D(&description, c.with_data ? &data : nullptr, &texture), c.reason);
+    }
+
+    // A mapping must be of a kind that the usage and the CPU access allow.
+    const D3D11_TEXTURE2D_DESC dynamic{
+        8, 6, 1, 1, DXGI_FORMAT_B8G8R8X8_UNORM, {1, 0}, D3D11_USAGE_DYNAMIC, kRead, D3D11_CPU_ACCESS_WRITE, 0};
+    ComPtr<ID3D11Texture2D> written;
+    Must(client.device->CreateTexture2D(&dynamic, nullptr, &written));
+    const auto staging = client.Texture(8, 6, D3D11_USAGE_STAGING, D3D11_CPU_ACCESS_READ, 0);
+    const auto map = [](const ComPtr<ID3D11Texture2D>& texture, UINT flags) {
+        ComPtr<IDXGISurface> surface;
+        Must(texture.As(&surface));
+        DXGI_MAPPED_RECT mapped;
+        const HRESULT result = surface->Map(&mapped, flags);
+        return FAILED(result) ? result : surface->Unmap();
+    };
+    EXPECT_REFUSED(map(written, DXGI_MAP_READ), "the texture allows no such access");
+    EXPECT_REFUSED(map(written, DXGI_MAP_WRITE),
+                   "a discard of a texture that is not dynamic, or a dynamic one mapped otherwise");
+    EXPECT_HRESULT_SUCCEEDED(map(written, DXGI_MAP_WRITE | DXGI_MAP_DISCARD));
+    EXPECT_REFUSED(map(staging, DXGI_MAP_WRITE), "the texture allows no such access");
+    EXPECT_REFUSED(map(staging, DXGI_MAP_READ | DXGI_MAP_DISCARD),
+                   "a discard of a texture that is not dynamic, or a dynamic one mapped otherwise");
+    EXPECT_REFUSED(map(staging, DXGI_MAP_READ | 8), "unknown map flags");
+    EXPECT_HRESULT_SUCCEEDED(map(staging, DXGI_MAP_READ));
+}
+
+TEST_F(Driver, Direct3D11ProcessorReadsAndWritesFormatsOfItsOwn)
+{
+    Client11 client;
+    D3D11_VIDEO_PROCESSOR_CONTENT_DESC content{{}, {30, 1}, 8, 6, {30, 1}, 8, 6, {}};
+    ComPtr<ID3D11VideoProcessorEnumerator> enumerator;
+    EXPECT_REFUSED(client.video_device->CreateVideoProcessorEnumerator(&content, &enumerator),
+                   "a frame rate for pictures that are shown once");
+    content.InputFrameRate = content.OutputFrameRate = {};
+    Must(client.video_device->CreateVideoProcessorEnumerator(&content, &enumerator));
+
+    // Pictures without alpha come in; what goes out has alpha.
+    const std::pair<DXGI_FORMAT, UINT> supports[] = {
+        {DXGI_FORMAT_B8G8R8X8_UNORM, D3D11_VIDEO_PROCESSOR_FORMAT_SUPPORT_INPUT},
+        {DXGI_FORMAT_B8G8R8A8_UNORM,
+         D3D11_VIDEO_PROCESSOR_FORMAT_SUPPORT_INPUT | D3D11_VIDEO_PROCESSOR_FORMAT_SUPPORT_OUTPUT},
+        {DXGI_FORMAT_NV12, 0},
+    };
+    for (const auto& [format, expected] : supports) {
+        UINT flags = 0xFF;
+        Must(enumerator->CheckVideoProcessorFormat(format, &flags));
+        EXPECT_EQ(flags, expected) << format;
+    }
+    const auto opaque = client.Texture(8, 6, D3D11_USAGE_DEFAULT, 0, 0);
+    const auto with_alpha = client.Texture(8, 6, D3D11_USAGE_DEFAULT, 0, 0, nullptr, DXGI_FORMAT_B8G8R8A8_UNORM);
+    const D3D11_VIDEO_PROCESSOR_INPUT_VIEW_DESC input_description{0, D3D11_VPIV_DIMENSION_TEXTURE2D, {}};
+    const D3D11_VIDEO_PROCESSOR_OUTPUT_VIEW_DESC output_description{D3D11_VPOV_DIMENSION_TEXTURE2D, {}};
+    ComPtr<ID3D11VideoProcessorInputView> input;
+    ComPtr<ID3D11VideoProcessorOutputView> output;
+    EXPECT_REFUSED(client.video_device->CreateVideoProcessorOutputView(opaque.Get(), enumerator.Get(),
+                                                                       &output_description, &output),
+                   "the processor does not write this format");
+    Must(
+        client.video_device->CreateVideoProcessorInputView(opaque.Get(), enumerator.Get(), &input_description, &input));
+    Must(client.video_device->CreateVideoProcessorOutputView(with_alpha.Get(), enumerator.Get(), &output_description,
+                                                             &output));
+
+    ComPtr<ID3D11VideoProcessor> processor;
+    Must(client.video_device->CreateVideoProcessor(enumerator.Get(), Client11::kSingleFrames, &processor));
+    const RECT inside_out{4, 0, 2, 6};
+    client.video->VideoProcessorSetStreamDestRect(processor.Get(), 0, TRUE, &inside_out);
+    EXPECT_EQ(TakeViolations(), Names{"a rectangle turned inside out"});
+    client.video->VideoProcessorSetStreamAlpha(processor.Get(), 0, TRUE, 1.5f);
+    EXPECT_EQ(TakeViolations(), Names{"an alpha outside 0 to 1"});
+    D3D11_VIDEO_PROCESSOR_STREAM stream{};
+    stream.Enable = TRUE;
+    stream.pInputSurface = input.Get();
+    EXPECT_REFUSED(client.video->VideoProcessorBlt(processor.Get(), output.Get(), 0, 0, &stream),
+                   "no stream, or too many");
+    stream.pInputSurfaceRight = input.Get();
+    EXPECT_REFUSED(client.video->VideoProcessorBlt(processor.Get(), output.Get(), 0, 1, &stream),
+                   "surfaces beyond the stream's one");
+    stream.pInputSurfaceRight = nullptr;
+    EXPECT_HRESULT_SUCCEEDED(client.video->VideoProcessorBlt(processor.Get(), output.Get(), 0, 1, &stream));
+}
+
+TEST_F(Driver, Direct3D9RefusesWhatAWindowedOverlayDoesNotTake)
+{
+    Client9 client;
+    ComPtr<IDirect3D9Ex> direct3d;
+    ComPtr<IDirect3D9ExOverlayExtension> overlay;
+    Must(Direct3DCreate9Ex(D3D_SDK_VERSION, &direct3d));
+    Must(direct3d.As(&overlay));
+    D3DADAPTER_IDENTIFIER9 identifier;
+    EXPECT_REFUSED(direct3d->GetAdapterIdentifier(0, D3DENUM_WHQL_LEVEL, &identifier), "flags for an identifier");
+    D3DDISPLAYMODEEX mode{sizeof mode, 8, 6, 60, D3DFMT_X8R8G8B8, D3DSCANLINEORDERING_PROGRESSIVE};
+    D3DOVERLAYCAPS caps;
+    EXPECT_REFUSED(overlay->CheckDeviceOverlayType(0, D3DDEVTYPE_HAL, 8, 6, D3DFMT_X8R8G8B8, &mode,
+                                                   D3DDISPLAYROTATION_IDENTITY, &caps),
+                   "a display mode for an overlay in a window");
+    Must(overlay->CheckDeviceOverlayType(0, D3DDEVTYPE_HAL, 8, 6, D3DFMT_X8R8G8B8, nullptr, D3DDISPLAYROTATION_IDENTITY,
+                                         &caps));
+    ComPtr<IDirect3DDevice9Ex> device;
+    D3DPRESENT_PARAMETERS chain = OverlayChain(client.window.Handle(), 8, 6);
+    EXPECT_REFUSED(
+        direct3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, client.window.Handle(), kBehaviour9, &chain, nullptr, &device),
+        "a focus window for a device in a window");
+    chain.AutoDepthStencilFormat = D3DFMT_D24S8;
+    EXPECT_REFUSED(direct3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, kBehaviour9, &chain, nullptr, &device),
+                   "not one plain back buffer");
+
+    ComPtr<IDirect3DSurface9> plain, other, back_buffer;
+    Must(client.device->CreateOffscreenPlainSurfaceEx(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr, 0));
+    Must(client.device->CreateOffscreenPlainSurfaceEx(8, 6, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &other, nullptr, 0));
+    Must(client.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer));
+    D3DLOCKED_RECT locked;
+    for (const DWORD flags : {D3DLOCK_READONLY, D3DLOCK_DISCARD, D3DLOCK_DONOTWAIT})
+        EXPECT_REFUSED(plain->LockRect(&locked, nullptr, flags), "a lock that is not plain");
+    const RECT small{0, 0, 4, 4};
+    const RECT large{0, 0, 8, 6};
+    EXPECT_REFUSED(client.device->StretchRect(plain.Get(), &small, other.Get(), &large, D3DTEXF_NONE),
+                   "a stretch onto a surface that is not a render target");
+    Must(client.device->StretchRect(plain.Get(), &small, other.Get(), &small, D3DTEXF_NONE));
+    Must(client.device->StretchRect(plain.Get(), &small, back_buffer.Get(), &large, D3DTEXF_NONE));
+    const RECT inside_out{4, 0, 2, 4};
+    EXPECT_REFUSED(client.device->ColorFill(plain.Get(), &inside_out, 0), "a rectangle turned inside out");
+    EXPECT_EQ(client.device->ColorFill(plain.Get(), &large, 0), D3DERR_INVALIDCALL) << "beyond the surface";
+    EXPECT_EQ(TakeViolations(), Names{});
 }
 
 TEST_F(Driver, Direct3D9LocksNoBackBufferAndKeepsFormatsApart)
@@ -463,6 +685,11 @@ TEST_F(Driver, Direct3D9LocksNoBackBufferAndKeepsFormatsApart)
                                    &frame, nullptr));
     sample.SrcSurface = frame.Get();
     Must(processor->VideoProcessBlt(rgb.Get(), &parameters, &sample, 1, nullptr));
+    HANDLE complete = nullptr;
+    EXPECT_REFUSED(processor->VideoProcessBlt(rgb.Get(), &parameters, &sample, 1, &complete), "a reserved argument");
+    parameters.StreamingFlags = 1;
+    EXPECT_REFUSED(processor->VideoProcessBlt(rgb.Get(), &parameters, &sample, 1, nullptr), "a reserved member");
+    parameters.StreamingFlags = 0;
     for (DXVA2_Fixed32* setting : {&parameters.ProcAmpValues.Contrast, &parameters.Alpha}) {
         const DXVA2_Fixed32 kept = *setting;
         setting->Value = 0;
@@ -494,7 +721,7 @@ TEST_F(Driver, Direct3D11ShowsDecryptedPixelsAndNeverMapsThem)
     driver::Settings mappable;
     mappable.default_usage_cpu_access = true;
     driver::Configure(mappable);
-    const auto readable = client.Texture(8, 6, D3D11_USAGE_DEFAULT, kCpuAccess, 0);
+    const auto readable = client.Texture(8, 6, D3D11_USAGE_DEFAULT, kCpuAccess, 0, nullptr, DXGI_FORMAT_B8G8R8A8_UNORM);
     EXPECT_HRESULT_SUCCEEDED(Map(readable));
     EXPECT_ANY_THROW(client.Compose(picture.Get(), readable.Get(), {0, 0, 3, 2}));
     EXPECT_EQ(TakeViolations(), Names{"protected content in an unprotected texture"});
