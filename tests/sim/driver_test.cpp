@@ -524,6 +524,24 @@ TEST_F(Driver, Direct3D11RefusesDescriptionsWhoseFieldsDoNotGoTogether)
                    "a discard of a texture that is not dynamic, or a dynamic one mapped otherwise");
     EXPECT_REFUSED(map(staging, DXGI_MAP_READ | 8), "unknown map flags");
     EXPECT_HRESULT_SUCCEEDED(map(staging, DXGI_MAP_READ));
+
+    driver::Settings unprotected;
+    unprotected.hardware_protection = false;
+    driver::Configure(unprotected);
+    const Client11 other;
+    const D3D11_TEXTURE2D_DESC protect{8,
+                                       6,
+                                       1,
+                                       1,
+                                       DXGI_FORMAT_B8G8R8X8_UNORM,
+                                       {1, 0},
+                                       D3D11_USAGE_DEFAULT,
+                                       kRender,
+                                       0,
+                                       D3D11_RESOURCE_MISC_HW_PROTECTED};
+    ComPtr<ID3D11Texture2D> texture;
+    EXPECT_REFUSED(other.device->CreateTexture2D(&protect, nullptr, &texture),
+                   "a protected texture on a device that protects nothing");
 }
 
 TEST_F(Driver, Direct3D11ProcessorReadsAndWritesFormatsOfItsOwn)
