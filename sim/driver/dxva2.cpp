@@ -109,6 +109,7 @@ private:
             Require(sample.SampleFormat.value == static_cast<UINT>(format), "not one frame followed by sub-streams");
             Require(sample.Start <= parameters->TargetFrame && parameters->TargetFrame <= sample.End,
                     "a sample of another time");
+            Require(sample.PlanarAlpha.ll >= 0 && sample.PlanarAlpha.ll <= kFixedOne, "a planar alpha outside 0 to 1");
             Require(sample.SampleData == 0 &&
                         AllZero({reinterpret_cast<const uint8_t*>(sample.Pal), sizeof sample.Pal}),
                     "a sample's flags or palette");

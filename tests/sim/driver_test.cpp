@@ -708,6 +708,10 @@ TEST_F(Driver, Direct3D9LocksNoBackBufferAndKeepsFormatsApart)
     parameters.StreamingFlags = 1;
     EXPECT_REFUSED(processor->VideoProcessBlt(rgb.Get(), &parameters, &sample, 1, nullptr), "a reserved member");
     parameters.StreamingFlags = 0;
+    sample.PlanarAlpha.Value = 2;
+    EXPECT_REFUSED(processor->VideoProcessBlt(rgb.Get(), &parameters, &sample, 1, nullptr),
+                   "a planar alpha outside 0 to 1");
+    sample.PlanarAlpha = {};
     for (DXVA2_Fixed32* setting : {&parameters.ProcAmpValues.Contrast, &parameters.Alpha}) {
         const DXVA2_Fixed32 kept = *setting;
         setting->Value = 0;
