@@ -430,6 +430,7 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
     uint8_t bytes[64] = {};
     uint32_t size = sizeof(bytes);
     const ByteVector frame = Frame(Picture::Pattern(8, 8));
+    KivImagePosition five = {};
 
     const struct {
         std::function<void()> before;
@@ -492,7 +493,25 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
          },
          [&] { rig.kiv.KIVSubmitFrame(rig.session, kImageId, &kUnscaled, frame.size(), frame.data()); },
          {"KIVSubmitFrame:0x0:0x0:0x8007000E:0x0:17\n"}},
+        // A release shows what erasing its stroke did; a press shows nothing, though that is still the last.
         {[&] {
+             show();
+             five = rig.ReadPad()[5];
+             rig.kiv.KIVMouseDown(rig.session, kImageId, &five);
+             driver::FailCall("Present", E_OUTOFMEMORY, 1);
+         },
+         [&] { rig.kiv.KIVMouseUp(rig.session, kImageId, &five); },
+         {"KIVMouseUp:0x0:0x0:0x8007000E:0x0:5\n"}},
+        {[] {}, [&] { rig.kiv.KIVMouseDown(rig.session, kImageId, &five); }, {"KIVMouseDown:0x0:0x0:0x0:0x0:5\n"}},
+        {[] { driver::FailCall("Present", E_OUTOFMEMORY, 1); },
+         [&] { rig.kiv.KIVMouseUpEx(rig.session, kImageId, &five); },
+         {"KIVMouseUpEx:0x0:0x0:0x8007000E:0x0:5\n"}},
+        // The applet session cannot take back the reference of the closing session; closing succeeds all the same.
+        {[&] { rig.applet->FailNext(Entry::GetSessionInfo, 0x77); },
+         [&] { rig.kiv.KIVCloseSession(rig.session); },
+         {"KIVCloseSession:0x0:0x77:0x0:0x0:0\n"}},
+        {[&] {
+             ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
              rig.kiv.KIVCloseSession(rig.session);
              rig.applet->FailNext(Entry::CloseSession, 0x77);
          },
@@ -567,6 +586,17 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
     uint32_t handle = 0x77;
     const KivProps props = {rig.window.Handle(), 0x00ABCDEF, rig.appletId};
     KivVersion version = {};
+    uint8_t bytes[64] = {};
+    uint32_t size = sizeof(bytes);
+    const ByteVector frame = Frame(Picture::Pattern(8, 8));
+    const auto release = [&](std::optional<uint32_t> refresh) {
+        ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+        rig.trace.Clear();
+        if (refresh)
+            rig.kiv.KIVReleaseImageEx(rig.session, kImageId, *refresh);
+        else
+            rig.kiv.KIVReleaseImage(rig.session, kImageId);
+    };
     const struct {
         const char* call;
         std::function<void()> run;
@@ -592,9 +622,34 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
          0x00ABCDEFu},
         {"a null pointer on entry", [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 0, nullptr, nullptr, nullptr, 1); },
          186, 0, "Error", "Pointer Passed Is NULL"},
+        {"a null input on entry", [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 0, nullptr, &size, bytes, 1); }, 186, 0,
+         "State", "Enter"},
+        {"a null output on entry", [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 4, bytes, &size, nullptr, 1); }, 186,
+         0, "State", "Enter"},
+        {"an extended image without its record",
+         [&] { rig.kiv.KIVCreateStdImageEx(rig.session, 1, 0, nullptr, sizeof(KivStdImageEx)); }, 186, 0, "Function",
+         "KIVCreateStdImageEx"},
+        {"a frame without its position",
+         [&] {
+             rig.kiv.KIVSetStreamKey(rig.session, kFrameKey.size(), kFrameKey.data());
+             rig.kiv.KIVSubmitFrame(rig.session, kImageId + 1, nullptr, frame.size(), frame.data());
+         },
+         186, 0, "Function", "KIVSubmitFrame"},
         {"a null pointer on exit", [&] { rig.kiv.KIVGetVersion(nullptr); }, 186, 0, "Error", "Pointer Passed Is NULL"},
         {"in place of the Exit event", [&] { rig.kiv.KIVGetVersion(nullptr); }, 186, 0, "State", "Exit"},
         {"the version", [&] { rig.kiv.KIVGetVersion(&version); }, 42, 0, "Major", 2u},
+        {"the refresh that a release asks for", [&] { release(KIV_REFRESH_GDI); }, 94, 0, "refreshBkType",
+         KIV_REFRESH_GDI},
+        {"the refresh of a plain release", [&] { release(std::nullopt); }, 94, 0, "refreshBkType",
+         KIV_REFRESH_DIRECT3D},
+        {"one of two applets let go",
+         [&] {
+             uint32_t other = 0;
+             ASSERT_EQ(rig.kiv.KIVInit(0, kAppletName, &other), KIV_S_SUCCESS);
+             rig.trace.Clear();
+             rig.kiv.KIVDeInit(other);
+         },
+         121, 0, "State", "KIV Deinit Success"},
     };
     for (const auto& [call, run, event, nth, field, value] : cases) {
         rig.trace.Clear();
