@@ -517,6 +517,14 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
          },
          [&] { rig.kiv.KIVDeInit(rig.appletId); },
          {"KIVDeInit:0x0:0x77:0x0:0x0:0\n"}},
+        // The host interface was shut down, but its library could not be freed.
+        {[&] { ASSERT_EQ(rig.Init(), KIV_S_SUCCESS); },
+         [&] {
+             const Redirection noFree(
+                 rig.kiv.Module(), "FreeLibrary", +[](HMODULE) -> BOOL { return FALSE; });
+             rig.kiv.KIVDeInit(0);
+         },
+         {"KIVDeInit:0x0:0xFFFFFFFF:0x0:0x0:0\n"}},
     };
     for (const auto& [before, call, exitLines] : cases) {
         before();
