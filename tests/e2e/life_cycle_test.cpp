@@ -44,15 +44,23 @@ TEST(LifeCycle, TheLibraryLoadsAnswersAndUnloads)
 
 TEST(LifeCycle, InitialisingSaysWhatTheMachineLacks)
 {
-    Rig rig;
-    const auto initWith = [&](const driver::Adapter& adapter) {
+    const auto initWith = [&](Rig& rig, const driver::Adapter& adapter) {
         driver::Settings settings;
         settings.adapters = {adapter};
         driver::Configure(settings);
         return rig.Init();
     };
-    EXPECT_EQ(initWith({.vendor_id = 0x1234}), KIV_E_UNAVAILABLE);
-    EXPECT_EQ(initWith({.outputs = {driver::Monitor::Invalid}}), KIV_E_WINAPI_FAILURE);
+    {
+        // The display path lets go of the runtime when the machine cannot be used.
+        Rig refused(Path::Direct3D9);
+        EXPECT_EQ(initWith(refused, {.vendor_id = 0x1234}), KIV_E_UNAVAILABLE);
+        EXPECT_EQ(driver::LiveObjects(), std::vector<std::string>());
+        EXPECT_EQ(initWith(refused, {.outputs = {}}), KIV_E_NO_DISPLAY_CONNECTED_TO_VGPU);
+        EXPECT_EQ(driver::LiveObjects(), std::vector<std::string>());
+    }
+    Rig rig;
+    EXPECT_EQ(initWith(rig, {.vendor_id = 0x1234}), KIV_E_UNAVAILABLE);
+    EXPECT_EQ(initWith(rig, {.outputs = {driver::Monitor::Invalid}}), KIV_E_WINAPI_FAILURE);
     driver::Reset();
 
     uint32_t id = 0;
@@ -517,6 +525,14 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
          },
          [&] { rig.kiv.KIVDeInit(rig.appletId); },
          {"KIVDeInit:0x0:0x77:0x0:0x0:0\n"}},
+        // A session that could not be established let go of the applet session, which then closes cleanly.
+        {[&] {
+             ASSERT_EQ(rig.Init(), KIV_S_SUCCESS);
+             driver::FailCall("CreateAuthenticatedChannel", E_OUTOFMEMORY, 1);
+             ASSERT_EQ(rig.Establish(), KIV_E_INTERNAL_SERVICE_ERROR);
+         },
+         [&] { rig.kiv.KIVDeInit(rig.appletId); },
+         {"KIVDeInit:0x0:0x0:0x0:0x0:0\n"}},
         // The host interface was shut down, but its library could not be freed.
         {[&] { ASSERT_EQ(rig.Init(), KIV_S_SUCCESS); },
          [&] {
