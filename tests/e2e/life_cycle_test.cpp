@@ -88,6 +88,8 @@ TEST(LifeCycle, TheHostInterfaceStaysUntilTheLastAppletSessionGoes)
     uint32_t dead = rig.applet->AddForeignSession();
     rig.applet->AbortSession(dead);
     EXPECT_EQ(rig.kiv.KIVInit(0, nullptr, &dead), KIV_E_INVALID_APP_INSTANCE_ID);
+    rig.applet->FailNext(Entry::GetSessionInfo, 0x777);
+    EXPECT_EQ(rig.kiv.KIVInit(0, nullptr, &attached), KIV_E_INVALID_APP_INSTANCE_ID);
     EXPECT_EQ(rig.kiv.KIVInit(0, nullptr, &attached), KIV_S_SUCCESS);
 
     // A name is read for 32 characters at most, also by the trace.
@@ -455,6 +457,9 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
         {[] { driver::FailCall("CreateAuthenticatedChannel", E_OUTOFMEMORY, 1); },
          [&] { rig.Establish(); },
          {"KIVEstablishSession:0x0:0x0:0x8007000E:0x0:11\n"}},
+        {[&] { rig.applet->FailNext(Entry::GetSessionInfo, 0x77); },
+         [&] { rig.Establish(); },
+         {"KIVEstablishSession:0x0:0x77:0x0:0x0:11\n"}},
         {[] {}, [&] { ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS); }, {"KIVEstablishSession:0x0:0x0:0x0:0x0:0\n"}},
         {failExchange, [&] { rig.Show(StandardImage()); }, {"KIVCreateStdImage:0x0:0x400:0x0:0x0:24\n"}},
         {refuse,
@@ -610,6 +615,11 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
     uint32_t handle = 0x77;
     const KivProps props = {rig.window.Handle(), 0x00ABCDEF, rig.appletId};
     KivVersion version = {};
+    const uint32_t foreign = rig.applet->AddForeignSession();
+    const auto attach = [&] {
+        uint32_t attached = foreign;
+        rig.kiv.KIVInit(0, nullptr, &attached);
+    };
     uint8_t bytes[64] = {};
     uint32_t size = sizeof(bytes);
     const ByteVector frame = Frame(Picture::Pattern(8, 8));
@@ -636,6 +646,8 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         {"the applet step's id", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 0, "AppletInstanceId", 0u},
         {"the applet step's result", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 0, "KivResult",
          "KIV_E_INVALID_APP_NAME"},
+        {"the applet step's own name", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 0, "Function", "KIVZebInit"},
+        {"an applet session attached to", [&] { attach(); }, 2, 1, "AppletInstanceId", foreign},
         {"the export's result", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 1, "KivResult",
          "KIV_E_INVALID_APP_NAME"},
         {"a session that is taken", [&] { rig.kiv.KIVEstablishSession(&props, &handle); }, 8, 0, "KivResult",
@@ -644,6 +656,8 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
          0x77u},
         {"a window's colour", [&] { rig.kiv.KIVEstablishSession(&props, &handle); }, 7, 0, "WindowBackgroundColor",
          0x00ABCDEFu},
+        {"a window's applet", [&] { rig.kiv.KIVEstablishSession(&props, &handle); }, 7, 0, "AppletInstanceId",
+         rig.appletId},
         {"a null pointer on entry", [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 0, nullptr, nullptr, nullptr, 1); },
          186, 0, "Error", "Pointer Passed Is NULL"},
         {"a null input on entry", [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 0, nullptr, &size, bytes, 1); }, 186, 0,
@@ -674,6 +688,9 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
              rig.kiv.KIVDeInit(other);
          },
          121, 0, "State", "KIV Deinit Success"},
+        // Last, as it ends the session.
+        {"the session that ends with its applet", [&] { rig.kiv.KIVDeInit(rig.appletId); }, 130, 0, "Session",
+         rig.session},
     };
     for (const auto& [call, run, event, nth, field, value] : cases) {
         rig.trace.Clear();
