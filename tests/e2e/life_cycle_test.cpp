@@ -99,9 +99,12 @@ TEST(LifeCycle, TheHostInterfaceStaysUntilTheLastAppletSessionGoes)
 
     rig.appletId = attached;
     ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.trace.Events(139).at(0)["LUMOSlot"].number, rig.session) << "the display path's handle";
     EXPECT_EQ(rig.kiv.KIVDeInit(own), KIV_S_SUCCESS);
     EXPECT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
     EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_S_SUCCESS);
+    const ByteVector cancel = rig.applet->Requests().back().bytes;
+    EXPECT_EQ(std::pair(cancel.size(), cancel.at(18)), std::pair(size_t{20}, uint8_t{5})) << "the image is cancelled";
     EXPECT_EQ(rig.applet->OpenHandles(), 1u);
 
     EXPECT_EQ(rig.kiv.KIVDeInit(attached), KIV_S_SUCCESS);
@@ -288,6 +291,10 @@ TEST_P(Session, NoRecordOfTheClicksOutlivesItsUse)
         buttonPin += buttons.digits.at(std::ranges::find(buttons.button_keys, key) - buttons.button_keys.begin());
     ASSERT_EQ(rig.ClickDigits(buttonPin, kImageId + 1), KIV_S_SUCCESS);
     EXPECT_EQ(rig.Submit(kImageId + 1), buttonPin);
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    // The same pad without the flag is not one of independent buttons, so its first button takes no key.
+    ASSERT_EQ(rig.Show(ButtonPad(kImageId + 1), 0, kButtonPadLength), KIV_S_SUCCESS);
+    EXPECT_NE(rig.Click({18, 78}, kImageId + 1), KIV_E_VALID_MOUSE_INPUT);
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
     // Clicks that are cleared rather than submitted.
     ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
@@ -623,6 +630,14 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
     uint8_t bytes[64] = {};
     uint32_t size = sizeof(bytes);
     const ByteVector frame = Frame(Picture::Pattern(8, 8));
+    // Closes the session, fails to establish one, and establishes another.
+    const auto reopen = [&] {
+        rig.kiv.KIVCloseSession(rig.session);
+        rig.trace.Clear();
+        driver::FailCall("CreateAuthenticatedChannel", E_OUTOFMEMORY, 1);
+        ASSERT_EQ(rig.Establish(), KIV_E_INTERNAL_SERVICE_ERROR);
+        ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
+    };
     const auto release = [&](std::optional<uint32_t> refresh) {
         ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
         rig.trace.Clear();
@@ -688,9 +703,7 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
              rig.kiv.KIVDeInit(other);
          },
          121, 0, "State", "KIV Deinit Success"},
-        // Last, as it ends the session.
-        {"the session that ends with its applet", [&] { rig.kiv.KIVDeInit(rig.appletId); }, 130, 0, "Session",
-         rig.session},
+        {"a session that was never established", [&] { reopen(); }, 93, 0, "bRefreshBackground", 0u},
     };
     for (const auto& [call, run, event, nth, field, value] : cases) {
         rig.trace.Clear();
@@ -702,6 +715,9 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         else
             EXPECT_EQ(events[nth][field].text, std::get<std::string>(value)) << call;
     }
+    rig.trace.Clear();
+    rig.kiv.KIVDeInit(rig.appletId);
+    EXPECT_EQ(rig.trace.Events(130).at(0)["Session"].number, rig.session) << "the session that ends with its applet";
 }
 
 } // namespace

@@ -43,6 +43,10 @@ TEST_P(StatusThread, ALossAndAFailedQueryEachCallBackOnce)
         const Signal queried;
         Rig rig(GetParam());
         rig.Open();
+        // A new session is watched from its own first image on, whatever an earlier one showed.
+        ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+        rig.kiv.KIVCloseSession(rig.session);
+        ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
         driver::SetHook("Status", [&] { queried.Raise(); });
         ASSERT_EQ(listener.Register(rig), KIV_S_SUCCESS);
         EXPECT_FALSE(queried.Wait(200)) << "nothing is asked before an image is shown";
