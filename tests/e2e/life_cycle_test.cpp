@@ -704,6 +704,19 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
          },
          121, 0, "State", "KIV Deinit Success"},
         {"a session that was never established", [&] { reopen(); }, 93, 0, "bRefreshBackground", 0u},
+        // A window larger than the desktop is torn down at once, and again by the export.
+        {"a window that cannot be shown",
+         [&] {
+             rig.kiv.KIVCloseSession(rig.session);
+             driver::Settings settings;
+             settings.display_mode = SIZE{100, 100};
+             driver::Configure(settings);
+             rig.trace.Clear();
+             ASSERT_EQ(rig.Establish(), KIV_E_CANNOT_DISPLAY_IMAGE);
+             driver::Configure({});
+             ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
+         },
+         55, 1, "bValid", 0u},
     };
     for (const auto& [call, run, event, nth, field, value] : cases) {
         rig.trace.Clear();
