@@ -103,6 +103,12 @@ TEST_F(SessionTrace, GivesEachExchangeItsSizesAndResults)
     KesKivSession::SendRecv(&talk.applet, 0x11, 0x22, 4, in, &outLength, out, &appletStatus, 7);
     ExpectNumbers(74, {{"oqaStatus", 13}, {"KivResult", 38}});
 
+    capture.Clear();
+    talk.host.replies = {{{}, {}, 0x400}};
+    outLength = sizeof(out);
+    KesKivSession::SendRecv(&talk.applet, 0x11, 0x22, 4, in, &outLength, out, &appletStatus, 7);
+    ExpectNumbers(165, {{"Result", 0x400}});
+
     // An answer of nothing, where one was wanted.
     capture.Clear();
     outLength = sizeof(out);
@@ -116,6 +122,10 @@ TEST_F(SessionTrace, GivesEachExchangeItsSizesAndResults)
     talk.session.KivCancel(0x80000001);
     ExpectNumbers(80, {{"uiAppParam", 0x80000001}});
     ExpectNumbers(72, {{"ui32ReqBufLen", 20}, {"ui32RecvBufLen", 14}});
+    capture.Clear();
+    talk.host.replies = {{{}, {}, 0x400}};
+    talk.session.KivCancel(0x80000001);
+    ExpectNumbers(159, {{"State", 138}, {"Result", 0x400}});
 
     // Two chunks: 8704 bytes and four.
     capture.Clear();
