@@ -44,15 +44,23 @@ TEST(LifeCycle, TheLibraryLoadsAnswersAndUnloads)
 
 TEST(LifeCycle, InitialisingSaysWhatTheMachineLacks)
 {
-    Rig rig;
-    const auto initWith = [&](const driver::Adapter& adapter) {
+    const auto initWith = [&](Rig& rig, const driver::Adapter& adapter) {
         driver::Settings settings;
         settings.adapters = {adapter};
         driver::Configure(settings);
         return rig.Init();
     };
-    EXPECT_EQ(initWith({.vendor_id = 0x1234}), KIV_E_UNAVAILABLE);
-    EXPECT_EQ(initWith({.outputs = {driver::Monitor::Invalid}}), KIV_E_WINAPI_FAILURE);
+    {
+        // The display path lets go of the runtime when the machine cannot be used.
+        Rig refused(Path::Direct3D9);
+        EXPECT_EQ(initWith(refused, {.vendor_id = 0x1234}), KIV_E_UNAVAILABLE);
+        EXPECT_EQ(driver::LiveObjects(), std::vector<std::string>());
+        EXPECT_EQ(initWith(refused, {.outputs = {}}), KIV_E_NO_DISPLAY_CONNECTED_TO_VGPU);
+        EXPECT_EQ(driver::LiveObjects(), std::vector<std::string>());
+    }
+    Rig rig;
+    EXPECT_EQ(initWith(rig, {.vendor_id = 0x1234}), KIV_E_UNAVAILABLE);
+    EXPECT_EQ(initWith(rig, {.outputs = {driver::Monitor::Invalid}}), KIV_E_WINAPI_FAILURE);
     driver::Reset();
 
     uint32_t id = 0;
@@ -80,6 +88,8 @@ TEST(LifeCycle, TheHostInterfaceStaysUntilTheLastAppletSessionGoes)
     uint32_t dead = rig.applet->AddForeignSession();
     rig.applet->AbortSession(dead);
     EXPECT_EQ(rig.kiv.KIVInit(0, nullptr, &dead), KIV_E_INVALID_APP_INSTANCE_ID);
+    rig.applet->FailNext(Entry::GetSessionInfo, 0x777);
+    EXPECT_EQ(rig.kiv.KIVInit(0, nullptr, &attached), KIV_E_INVALID_APP_INSTANCE_ID);
     EXPECT_EQ(rig.kiv.KIVInit(0, nullptr, &attached), KIV_S_SUCCESS);
 
     // A name is read for 32 characters at most, also by the trace.
@@ -89,9 +99,12 @@ TEST(LifeCycle, TheHostInterfaceStaysUntilTheLastAppletSessionGoes)
 
     rig.appletId = attached;
     ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.trace.Events(139).at(0)["LUMOSlot"].number, rig.session) << "the display path's handle";
     EXPECT_EQ(rig.kiv.KIVDeInit(own), KIV_S_SUCCESS);
     EXPECT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
     EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_S_SUCCESS);
+    const ByteVector cancel = rig.applet->Requests().back().bytes;
+    EXPECT_EQ(std::pair(cancel.size(), cancel.at(18)), std::pair(size_t{20}, uint8_t{5})) << "the image is cancelled";
     EXPECT_EQ(rig.applet->OpenHandles(), 1u);
 
     EXPECT_EQ(rig.kiv.KIVDeInit(attached), KIV_S_SUCCESS);
@@ -279,6 +292,10 @@ TEST_P(Session, NoRecordOfTheClicksOutlivesItsUse)
     ASSERT_EQ(rig.ClickDigits(buttonPin, kImageId + 1), KIV_S_SUCCESS);
     EXPECT_EQ(rig.Submit(kImageId + 1), buttonPin);
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    // The same pad without the flag is not one of independent buttons, so its first button takes no key.
+    ASSERT_EQ(rig.Show(ButtonPad(kImageId + 1), 0, kButtonPadLength), KIV_S_SUCCESS);
+    EXPECT_NE(rig.Click({18, 78}, kImageId + 1), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
     // Clicks that are cleared rather than submitted.
     ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
     const sim::applet::IssuedWindow cleared = rig.applet->LastWindow();
@@ -430,6 +447,7 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
     uint8_t bytes[64] = {};
     uint32_t size = sizeof(bytes);
     const ByteVector frame = Frame(Picture::Pattern(8, 8));
+    KivImagePosition five = {};
 
     const struct {
         std::function<void()> before;
@@ -446,6 +464,9 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
         {[] { driver::FailCall("CreateAuthenticatedChannel", E_OUTOFMEMORY, 1); },
          [&] { rig.Establish(); },
          {"KIVEstablishSession:0x0:0x0:0x8007000E:0x0:11\n"}},
+        {[&] { rig.applet->FailNext(Entry::GetSessionInfo, 0x77); },
+         [&] { rig.Establish(); },
+         {"KIVEstablishSession:0x0:0x77:0x0:0x0:11\n"}},
         {[] {}, [&] { ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS); }, {"KIVEstablishSession:0x0:0x0:0x0:0x0:0\n"}},
         {failExchange, [&] { rig.Show(StandardImage()); }, {"KIVCreateStdImage:0x0:0x400:0x0:0x0:24\n"}},
         {refuse,
@@ -492,12 +513,46 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
          },
          [&] { rig.kiv.KIVSubmitFrame(rig.session, kImageId, &kUnscaled, frame.size(), frame.data()); },
          {"KIVSubmitFrame:0x0:0x0:0x8007000E:0x0:17\n"}},
+        // A release shows what erasing its stroke did; a press shows nothing, though that is still the last.
         {[&] {
+             show();
+             five = rig.ReadPad()[5];
+             rig.kiv.KIVMouseDown(rig.session, kImageId, &five);
+             driver::FailCall("Present", E_OUTOFMEMORY, 1);
+         },
+         [&] { rig.kiv.KIVMouseUp(rig.session, kImageId, &five); },
+         {"KIVMouseUp:0x0:0x0:0x8007000E:0x0:5\n"}},
+        {[] {}, [&] { rig.kiv.KIVMouseDown(rig.session, kImageId, &five); }, {"KIVMouseDown:0x0:0x0:0x0:0x0:5\n"}},
+        {[] { driver::FailCall("Present", E_OUTOFMEMORY, 1); },
+         [&] { rig.kiv.KIVMouseUpEx(rig.session, kImageId, &five); },
+         {"KIVMouseUpEx:0x0:0x0:0x8007000E:0x0:5\n"}},
+        // The applet session cannot take back the reference of the closing session; closing succeeds all the same.
+        {[&] { rig.applet->FailNext(Entry::GetSessionInfo, 0x77); },
+         [&] { rig.kiv.KIVCloseSession(rig.session); },
+         {"KIVCloseSession:0x0:0x77:0x0:0x0:0\n"}},
+        {[&] {
+             ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
              rig.kiv.KIVCloseSession(rig.session);
              rig.applet->FailNext(Entry::CloseSession, 0x77);
          },
          [&] { rig.kiv.KIVDeInit(rig.appletId); },
          {"KIVDeInit:0x0:0x77:0x0:0x0:0\n"}},
+        // A session that could not be established let go of the applet session, which then closes cleanly.
+        {[&] {
+             ASSERT_EQ(rig.Init(), KIV_S_SUCCESS);
+             driver::FailCall("CreateAuthenticatedChannel", E_OUTOFMEMORY, 1);
+             ASSERT_EQ(rig.Establish(), KIV_E_INTERNAL_SERVICE_ERROR);
+         },
+         [&] { rig.kiv.KIVDeInit(rig.appletId); },
+         {"KIVDeInit:0x0:0x0:0x0:0x0:0\n"}},
+        // The host interface was shut down, but its library could not be freed.
+        {[&] { ASSERT_EQ(rig.Init(), KIV_S_SUCCESS); },
+         [&] {
+             const Redirection noFree(
+                 rig.kiv.Module(), "FreeLibrary", +[](HMODULE) -> BOOL { return FALSE; });
+             rig.kiv.KIVDeInit(0);
+         },
+         {"KIVDeInit:0x0:0xFFFFFFFF:0x0:0x0:0\n"}},
     };
     for (const auto& [before, call, exitLines] : cases) {
         before();
@@ -578,6 +633,30 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
     uint32_t handle = 0x77;
     const KivProps props = {rig.window.Handle(), 0x00ABCDEF, rig.appletId};
     KivVersion version = {};
+    const uint32_t foreign = rig.applet->AddForeignSession();
+    const auto attach = [&] {
+        uint32_t attached = foreign;
+        rig.kiv.KIVInit(0, nullptr, &attached);
+    };
+    uint8_t bytes[64] = {};
+    uint32_t size = sizeof(bytes);
+    const ByteVector frame = Frame(Picture::Pattern(8, 8));
+    // Closes the session, fails to establish one, and establishes another.
+    const auto reopen = [&] {
+        rig.kiv.KIVCloseSession(rig.session);
+        rig.trace.Clear();
+        driver::FailCall("CreateAuthenticatedChannel", E_OUTOFMEMORY, 1);
+        ASSERT_EQ(rig.Establish(), KIV_E_INTERNAL_SERVICE_ERROR);
+        ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
+    };
+    const auto release = [&](std::optional<uint32_t> refresh) {
+        ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+        rig.trace.Clear();
+        if (refresh)
+            rig.kiv.KIVReleaseImageEx(rig.session, kImageId, *refresh);
+        else
+            rig.kiv.KIVReleaseImage(rig.session, kImageId);
+    };
     const struct {
         const char* call;
         std::function<void()> run;
@@ -593,6 +672,8 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         {"the applet step's id", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 0, "AppletInstanceId", 0u},
         {"the applet step's result", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 0, "KivResult",
          "KIV_E_INVALID_APP_NAME"},
+        {"the applet step's own name", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 0, "Function", "KIVZebInit"},
+        {"an applet session attached to", [&] { attach(); }, 2, 1, "AppletInstanceId", foreign},
         {"the export's result", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 2, 1, "KivResult",
          "KIV_E_INVALID_APP_NAME"},
         {"a session that is taken", [&] { rig.kiv.KIVEstablishSession(&props, &handle); }, 8, 0, "KivResult",
@@ -601,11 +682,52 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
          0x77u},
         {"a window's colour", [&] { rig.kiv.KIVEstablishSession(&props, &handle); }, 7, 0, "WindowBackgroundColor",
          0x00ABCDEFu},
+        {"a window's applet", [&] { rig.kiv.KIVEstablishSession(&props, &handle); }, 7, 0, "AppletInstanceId",
+         rig.appletId},
         {"a null pointer on entry", [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 0, nullptr, nullptr, nullptr, 1); },
          186, 0, "Error", "Pointer Passed Is NULL"},
+        {"a null input on entry", [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 0, nullptr, &size, bytes, 1); }, 186, 0,
+         "State", "Enter"},
+        {"a null output on entry", [&] { rig.kiv.KIVSendRecv(rig.appletId, 0, 0, 4, bytes, &size, nullptr, 1); }, 186,
+         0, "State", "Enter"},
+        {"an extended image without its record",
+         [&] { rig.kiv.KIVCreateStdImageEx(rig.session, 1, 0, nullptr, sizeof(KivStdImageEx)); }, 186, 0, "Function",
+         "KIVCreateStdImageEx"},
+        {"a frame without its position",
+         [&] {
+             rig.kiv.KIVSetStreamKey(rig.session, kFrameKey.size(), kFrameKey.data());
+             rig.kiv.KIVSubmitFrame(rig.session, kImageId + 1, nullptr, frame.size(), frame.data());
+         },
+         186, 0, "Function", "KIVSubmitFrame"},
         {"a null pointer on exit", [&] { rig.kiv.KIVGetVersion(nullptr); }, 186, 0, "Error", "Pointer Passed Is NULL"},
         {"in place of the Exit event", [&] { rig.kiv.KIVGetVersion(nullptr); }, 186, 0, "State", "Exit"},
         {"the version", [&] { rig.kiv.KIVGetVersion(&version); }, 42, 0, "Major", 2u},
+        {"the refresh that a release asks for", [&] { release(KIV_REFRESH_GDI); }, 94, 0, "refreshBkType",
+         KIV_REFRESH_GDI},
+        {"the refresh of a plain release", [&] { release(std::nullopt); }, 94, 0, "refreshBkType",
+         KIV_REFRESH_DIRECT3D},
+        {"one of two applets let go",
+         [&] {
+             uint32_t other = 0;
+             ASSERT_EQ(rig.kiv.KIVInit(0, kAppletName, &other), KIV_S_SUCCESS);
+             rig.trace.Clear();
+             rig.kiv.KIVDeInit(other);
+         },
+         121, 0, "State", "KIV Deinit Success"},
+        {"a session that was never established", [&] { reopen(); }, 93, 0, "bRefreshBackground", 0u},
+        // A window larger than the desktop is torn down at once, and again by the export.
+        {"a window that cannot be shown",
+         [&] {
+             rig.kiv.KIVCloseSession(rig.session);
+             driver::Settings settings;
+             settings.display_mode = SIZE{100, 100};
+             driver::Configure(settings);
+             rig.trace.Clear();
+             ASSERT_EQ(rig.Establish(), KIV_E_CANNOT_DISPLAY_IMAGE);
+             driver::Configure({});
+             ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
+         },
+         55, 1, "bValid", 0u},
     };
     for (const auto& [call, run, event, nth, field, value] : cases) {
         rig.trace.Clear();
@@ -617,6 +739,9 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         else
             EXPECT_EQ(events[nth][field].text, std::get<std::string>(value)) << call;
     }
+    rig.trace.Clear();
+    rig.kiv.KIVDeInit(rig.appletId);
+    EXPECT_EQ(rig.trace.Events(130).at(0)["Session"].number, rig.session) << "the session that ends with its applet";
 }
 
 } // namespace

@@ -22,25 +22,36 @@ ON_BOTH_PATHS(StatusThread);
 
 TEST_P(StatusThread, ALossAndAFailedQueryEachCallBackOnce)
 {
+    const auto showImage = [](Rig& rig) { return rig.Show(StandardImage()); };
+    // A key for the application's frames protects the session as much as an image does.
+    const auto setKey = [](Rig& rig) {
+        return rig.kiv.KIVSetStreamKey(rig.session, kFrameKey.size(), kFrameKey.data());
+    };
     const struct {
+        std::function<KivResultType(Rig&)> protect;
         void (*trouble)();
         uint32_t flags;
         KivResultType status;
     } cases[] = {
-        {driver::LoseSession, KIV_EVENT_SESSION_LOST, KIV_S_SUCCESS},
-        {[] { driver::FailCall("Status"); }, KIV_EVENT_QUERY_FAILED, KIV_E_SESSION_STATUS_QUERY_FAILED},
-        {[] { driver::CorruptAnswer("Status", 44); }, KIV_EVENT_QUERY_FAILED, KIV_E_SESSION_STATUS_QUERY_FAILED},
+        {showImage, driver::LoseSession, KIV_EVENT_SESSION_LOST, KIV_S_SUCCESS},
+        {showImage, [] { driver::FailCall("Status"); }, KIV_EVENT_QUERY_FAILED, KIV_E_SESSION_STATUS_QUERY_FAILED},
+        {setKey, [] { driver::CorruptAnswer("Status", 44); }, KIV_EVENT_QUERY_FAILED,
+         KIV_E_SESSION_STATUS_QUERY_FAILED},
     };
-    for (const auto& [trouble, flags, status] : cases) {
+    for (const auto& [protect, trouble, flags, status] : cases) {
         Listener listener;
         const Signal queried;
         Rig rig(GetParam());
         rig.Open();
+        // A new session is watched from its own first image on, whatever an earlier one showed.
+        ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+        rig.kiv.KIVCloseSession(rig.session);
+        ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
         driver::SetHook("Status", [&] { queried.Raise(); });
         ASSERT_EQ(listener.Register(rig), KIV_S_SUCCESS);
         EXPECT_FALSE(queried.Wait(200)) << "nothing is asked before an image is shown";
 
-        ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+        ASSERT_EQ(protect(rig), KIV_S_SUCCESS);
         ASSERT_TRUE(queried.Wait());
         ASSERT_TRUE(rig.kiv.LockIsFree());
         EXPECT_EQ(listener.calls, 0);

@@ -46,16 +46,19 @@ ZebResult Exchange(ZebHandle handle, uint32_t session, int32_t command, ZebDataB
 {
     EXPECT_EQ(handle, g_host);
     EXPECT_EQ(session, FakeHost::kSession);
-    g_host->calls.push_back({command, ByteVector(buffer->transmit, buffer->transmit + buffer->transmitLength),
-                             buffer->receive, buffer->receiveLength});
+    g_host->calls.push_back(
+        {command, ByteVector(buffer->transmit, buffer->transmit + buffer->transmitLength), buffer->receive,
+         buffer->receiveLength,
+         ByteVector(buffer->receive, buffer->receive + (buffer->receive ? buffer->receiveLength : 0))});
     const FakeHost::Reply reply = Next(g_host->replies);
     std::copy_n(reply.bytes.begin(), std::min<size_t>(reply.bytes.size(), buffer->receiveLength), buffer->receive);
     buffer->receiveLength = reply.reportedLength.value_or(reply.bytes.size());
     return reply.result;
 }
 
-ZebResult GetInfo(ZebHandle, uint32_t, ZebSessionInfo* info)
+ZebResult GetInfo(ZebHandle, uint32_t session, ZebSessionInfo* info)
 {
+    g_host->infoAsked.push_back(session);
     info->state = g_host->state;
     return g_host->infoResult;
 }

@@ -29,6 +29,7 @@ struct FakeHost {
         ByteVector request;
         const uint8_t* receive;
         uint32_t capacity;
+        ByteVector arrived; ///< what the receive buffer held when the request came
     };
 
     FakeHost();
@@ -42,6 +43,7 @@ struct FakeHost {
 
     std::vector<Call> calls;
     std::vector<uint32_t> sharingAsked;
+    std::vector<uint32_t> infoAsked; ///< the sessions whose information was asked for
     int closes = 0;
 };
 

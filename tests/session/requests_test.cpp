@@ -209,6 +209,18 @@ TEST(RequestLimits, WhatCannotTravelIsRefusedUnsent)
         {"256 keys", Clicks(ByteVector(256)), 39, 39},
         {"a length without text", Captcha({}, 1), 33, 33},
         {"256 characters", Captcha(std::vector<wchar_t>(256, L'a'), 256), 28, 28},
+        {"a standard window without its description",
+         [](Conversation& talk) {
+             WindowResponse response;
+             return talk.session.SendKivStdWindowRequest(nullptr, response);
+         },
+         33, 33},
+        {"an extended window without its record",
+         [](Conversation& talk) {
+             WindowResponse response;
+             return talk.session.SendKivStdWindowRequestEx(1, 0, nullptr, 68, response, 0, 0);
+         },
+         11, 11},
     };
     for (const auto& expected : cases) {
         for (const uint32_t mode : {kFramed, kDirect}) {

@@ -105,17 +105,20 @@ TEST(WindowAnswer, LongerThanItsRoomIsNotRead)
 
 TEST(ImageFetch, ReceivesEachChunkInItsPlace)
 {
+    // Each chunk's room ends in a trailer that says how much it holds, all but its status.
+    const std::string whole = "00010000 0065 2206 2200";
     const struct {
         uint32_t mode;
         uint32_t size;
         std::vector<uint32_t> chunks;
+        std::vector<std::string> presets;
     } cases[] = {
-        {kFramed, 0, {}},
-        {kFramed, 17408, {8704, 8704}},
-        {kFramed, 17412, {8704, 8704, 4}},
-        {kDirect, 17409, {8704, 8704, 1}},
+        {kFramed, 0, {}, {}},
+        {kFramed, 17408, {8704, 8704}, {whole, whole}},
+        {kFramed, 17412, {8704, 8704, 4}, {whole, whole, "00010000 0065 000a 0004"}},
+        {kDirect, 17409, {8704, 8704, 1}, {}},
     };
-    for (const auto& [mode, size, chunks] : cases) {
+    for (const auto& [mode, size, chunks, presets] : cases) {
         SCOPED_TRACE(size);
         Conversation talk(mode);
         for (size_t i = 0; i < chunks.size(); ++i)
@@ -129,6 +132,12 @@ TEST(ImageFetch, ReceivesEachChunkInItsPlace)
             const size_t lengthAt = talk.direct ? 7 : 25;
             EXPECT_EQ(call.request.at(lengthAt) * 256U + call.request.at(lengthAt + 1), chunks[i]);
             EXPECT_EQ(call.receive, &image[i * 8704]);
+            if (!talk.direct) {
+                const std::span<const uint8_t> trailer = std::span(call.arrived).last(14);
+                EXPECT_EQ(ToHex(trailer.first(8)) + ToHex(trailer.last(2)), ToHex(FromHex(presets.at(i))));
+            } else {
+                EXPECT_EQ(call.arrived, ByteVector(call.capacity)) << "nothing is preset";
+            }
         }
         image.resize(size);
         EXPECT_EQ(image, Counting(size));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kiv::test {
 namespace {
 
@@ -101,12 +103,29 @@ TEST_F(SessionTrace, GivesEachExchangeItsSizesAndResults)
     KesKivSession::SendRecv(&talk.applet, 0x11, 0x22, 4, in, &outLength, out, &appletStatus, 7);
     ExpectNumbers(74, {{"oqaStatus", 13}, {"KivResult", 38}});
 
+    capture.Clear();
+    talk.host.replies = {{{}, {}, 0x400}};
+    outLength = sizeof(out);
+    KesKivSession::SendRecv(&talk.applet, 0x11, 0x22, 4, in, &outLength, out, &appletStatus, 7);
+    ExpectNumbers(165, {{"Result", 0x400}});
+
+    // An answer of nothing, where one was wanted.
+    capture.Clear();
+    outLength = sizeof(out);
+    EXPECT_EQ(KesKivSession::SendRecv(&talk.applet, 0x11, 0x22, 4, in, &outLength, out, &appletStatus, 7),
+              KIV_E_INSUFFICIENT_BUFFER_SIZE);
+    ExpectNumbers(166, {{"State", 145}});
+
     // Its one byte travels with 19 of framing, and it asks for the 14 of an empty answer.
     capture.Clear();
     talk.Answer({});
     talk.session.KivCancel(0x80000001);
     ExpectNumbers(80, {{"uiAppParam", 0x80000001}});
     ExpectNumbers(72, {{"ui32ReqBufLen", 20}, {"ui32RecvBufLen", 14}});
+    capture.Clear();
+    talk.host.replies = {{{}, {}, 0x400}};
+    talk.session.KivCancel(0x80000001);
+    ExpectNumbers(159, {{"State", 138}, {"Result", 0x400}});
 
     // Two chunks: 8704 bytes and four.
     capture.Clear();
@@ -139,6 +158,42 @@ TEST_F(SessionTrace, GivesEachExchangeItsSizesAndResults)
     ExpectNumbers(158, {{"State", 137}, {"Result", 0}});
     ExpectNumbers(53, {{"KivProps_AppletInstanceId", 1}});
     other.CloseSession();
+
+    // An applet session that has gone takes no reference, and says why.
+    capture.Clear();
+    talk.host.state = ZebSessionInfo::kAppletNotPresent;
+    KesKivSession refused;
+    EXPECT_EQ(refused.EstablishSession(&params), KIV_E_INTERNAL_SERVICE_ERROR);
+    ExpectNumbers(158, {{"Result", 0xFFFFFFF4}});
+}
+
+// What stands in for an Enter event whose fields lie behind a null pointer.
+TEST_F(SessionTrace, SaysWhichPointerWasNullInItsOwnWords)
+{
+    WindowResponse response;
+    KesKivSession unset;
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        const char* wording;
+    } cases[] = {
+        {"a session without parameters", [&] { unset.EstablishSession(nullptr); }, "Null pointer passed."},
+        {"a standard window without its description", [&] { talk.session.SendKivStdWindowRequest(nullptr, response); },
+         "Null pointer passed."},
+        {"an extended window without its record",
+         [&] { talk.session.SendKivStdWindowRequestEx(1, 0, nullptr, 68, response, 0, 0); }, "Pointer Passed Is NULL"},
+        {"a pass-through without its length",
+         [&] { KesKivSession::SendRecv(&talk.applet, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 1); },
+         "Null pointer passed."},
+    };
+    for (const auto& [name, call, wording] : cases) {
+        capture.Clear();
+        call();
+        const CapturedEvent enter = capture.Events().at(0);
+        EXPECT_EQ(std::tuple(enter.id, enter.state, enter["Error"].text),
+                  std::tuple(uint16_t{186}, std::string("Enter"), std::string(wording)))
+            << name;
+    }
 }
 
 } // namespace

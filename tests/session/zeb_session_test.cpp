@@ -50,6 +50,10 @@ TEST(AppletSession, CountsItsUsersAndIsClosedByItsOwnerAlone)
     EXPECT_EQ(applet.CreateSession("applet", nullptr, 0, nullptr), -9);
     ASSERT_EQ(applet.CreateSession("applet", &id, 0, nullptr), 0);
     EXPECT_EQ(applet.CreateSession("applet", &id, 0, nullptr), -6);
+    host.infoAsked.clear();
+    EXPECT_TRUE(applet.IsAlive(0x77));
+    EXPECT_TRUE(applet.IsAlive());
+    EXPECT_EQ(host.infoAsked, (std::vector<uint32_t>{0x77, FakeHost::kSession}));
 
     EXPECT_EQ(applet.AddRef(), 0);
     EXPECT_EQ(applet.Release(), 0);
@@ -117,6 +121,10 @@ TEST(FirmwareSession, GivesBackExactlyTheReferenceThatItTook)
 
     EXPECT_EQ(talk.session.CloseSession(), KIV_S_SUCCESS);
     EXPECT_EQ(talk.session.KivCancel(0), KIV_E_INVALID_SESSION);
+    // Without parameters nothing is set up, and that is no failure.
+    KesKivSession unset;
+    EXPECT_EQ(unset.EstablishSession(nullptr), KIV_S_SUCCESS);
+    EXPECT_EQ(unset.KivCancel(0), KIV_E_INVALID_SESSION);
     EXPECT_EQ(talk.applet.CloseSession(), kZebSuccess);
 }
 
