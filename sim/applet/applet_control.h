@@ -107,7 +107,7 @@ class Control {
 public:
     /// Back to the state after loading: no handles, sessions, records, orders, hook or seed.
     virtual void Reset() = 0;
-    /// Forgets the requests, counts, violations, input, issued window and time, and frees their memory.
+    /// Forgets the requests, arrivals, counts, violations, input, issued window and time, and frees their memory.
     virtual void ClearRecords() = 0;
     /// Makes shuffles, CAPTCHA texts and keys repeatable.
     virtual void Seed(uint32_t seed) = 0;
