@@ -79,23 +79,24 @@ void Log(const std::string& line)
 
 } // namespace
 
-Bytes Applet::Answer(int32_t command, const Message& message, Workbench& bench)
+Bytes Applet::Answer(int32_t command, const Message& message, Workbench& bench, Arrival& arrival)
 {
     if (command != kLibraryCommand) {
         RequirePayloadLength(message, message.payload.size());
         return message.room == 0 ? Bytes() : Bytes(message.payload.begin(), message.payload.end());
     }
     const auto sub_command = SubCommand{Reader(message.payload).U8()};
+    arrival.sub_command = static_cast<uint8_t>(sub_command);
     if (sub_command == SubCommand::Window || sub_command == SubCommand::FlaggedWindow)
-        return IssueWindow(message, bench);
+        return IssueWindow(message, bench, arrival);
 
     RequirePayloadLength(message, message.payload.size());
     switch (sub_command) {
     case SubCommand::Chunk:
-        return ServeChunk(message);
+        return ServeChunk(message, arrival);
     case SubCommand::Input:
     case SubCommand::OtherInput:
-        return ReadInput(message, bench);
+        return ReadInput(message, bench, arrival);
     case SubCommand::Cancel:
         return Cancel(message);
     default:
@@ -103,9 +104,18 @@ Bytes Applet::Answer(int32_t command, const Message& message, Workbench& bench)
     }
 }
 
-Bytes Applet::IssueWindow(const Message& message, Workbench& bench)
+Bytes Applet::IssueWindow(const Message& message, Workbench& bench, Arrival& arrival)
 {
     Description description = ReadDescription(message.payload);
+    arrival.window = Arrival::Window{static_cast<uint8_t>(description.type),
+                                     description.extended,
+                                     description.flags,
+                                     description.session_handle,
+                                     description.app_param,
+                                     description.width,
+                                     description.height,
+                                     description.x,
+                                     description.y};
     RequirePayloadLength(message, description.extended ? 0 : message.payload.size());
     Require(!message.header ||
                 message.header->data_type == (description.independent_buttons ? kIndependentButtonData : kImageData),
@@ -224,12 +234,12 @@ Bytes Applet::IssueImage(const Description& description, Canvas canvas, Workbenc
     return answer;
 }
 
-Bytes Applet::ServeChunk(const Message& message)
+Bytes Applet::ServeChunk(const Message& message, Arrival& arrival)
 {
-    RequireHeader(message, kImageData);
     Reader reader(message.payload.subspan(1));
-    const uint32_t handle = reader.U32();
-    const uint32_t length = reader.U32();
+    const uint32_t handle = arrival.image_handle = reader.U32();
+    const uint32_t length = arrival.chunk_length = reader.U32();
+    RequireHeader(message, kImageData);
     reader.RequireEnd();
     Require(transfer_ && transfer_->handle == handle, "a chunk is asked of an image that has none left");
     Require(length == std::min(kChunkBytes, transfer_->rest.size()), "a chunk's length is wrong");
@@ -242,12 +252,13 @@ Bytes Applet::ServeChunk(const Message& message)
     return chunk;
 }
 
-Bytes Applet::ReadInput(const Message& message, Workbench& bench) const
+Bytes Applet::ReadInput(const Message& message, Workbench& bench, Arrival& arrival) const
 {
-    RequireHeader(message, kInputData);
     Reader reader(message.payload.subspan(1));
-    const size_t count = reader.U8();
+    const size_t count = arrival.count = reader.U8();
     const View input = reader.Rest();
+    arrival.input.assign(input.begin(), input.end());
+    RequireHeader(message, kInputData);
     Require(input.size() == count || input.size() == 4 * count, "the input's length does not go with its count");
     if (!window_)
         throw Refusal{Status::InvalidInput};

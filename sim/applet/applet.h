@@ -18,7 +18,8 @@ class Applet {
 public:
     /// The payload of the answer; throws Refusal. When it is longer than the message has room for, the request has
     /// had no effect and only the answer's size counts.
-    Bytes Answer(int32_t command, const Message& message, Workbench& bench);
+    /// What it reads goes into `arrival`, as far as it gets.
+    Bytes Answer(int32_t command, const Message& message, Workbench& bench, Arrival& arrival);
 
     /// The sender has seen a failure, so its next request for a button begins a new pad.
     void Interrupt() { pad_identity_.clear(); }
@@ -31,15 +32,15 @@ private:
         uint32_t handle;
     };
 
-    Bytes IssueWindow(const Message& message, Workbench& bench);
+    Bytes IssueWindow(const Message& message, Workbench& bench, Arrival& arrival);
     uint32_t ContextOf(const Message& message, const Description& description) const;
     void BeginWindow(const Description& description, Workbench& bench);
     Canvas PaintWholeWindow(const Description& description, Workbench& bench);
     Canvas PaintPadPart(const Description& description, View payload, uint32_t context, Workbench& bench);
     Bytes IssueImage(const Description& description, Canvas canvas, Workbench& bench);
 
-    Bytes ServeChunk(const Message& message);
-    Bytes ReadInput(const Message& message, Workbench& bench) const;
+    Bytes ServeChunk(const Message& message, Arrival& arrival);
+    Bytes ReadInput(const Message& message, Workbench& bench, Arrival& arrival) const;
     std::string ReadButtons(View clicks, size_t count) const;
     Bytes Cancel(const Message& message);
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,36 @@ struct Request {
     int32_t command = 0;
     Bytes bytes;
     uint32_t capacity = 0; ///< of the receive buffer
+};
+
+/// What the applet read of a request that reached it, field by field, whether it took the request or not. A field
+/// stays at its default where the request did not get as far, or is not of that kind.
+struct Arrival {
+    int32_t command = 0;
+    bool framed = false;
+    // The header's fields.
+    uint32_t context = 0;
+    uint16_t data_type = 0;
+    uint16_t payload_length = 0; ///< as stated
+    uint32_t room = 0;           ///< for the answer's payload
+    Bytes payload;               ///< behind the header, without the spare byte
+    uint8_t sub_command = 0;     ///< of the library's messages
+
+    /// Of a window request.
+    struct Window {
+        uint8_t type = 0;
+        bool extended = false;
+        uint8_t flags = 0; ///< the byte that an extended request has for them
+        uint32_t session_handle = 0;
+        uint32_t app_param = 0;
+        int width = 0, height = 0; ///< of the piece asked for
+        int x = 0, y = 0;          ///< of an extended window
+    };
+    std::optional<Window> window;
+    uint32_t image_handle = 0, chunk_length = 0; ///< of a chunk
+    /// Of input: the count, and the clicks, button keys or characters that follow it.
+    size_t count = 0;
+    Bytes input;
 };
 
 struct SessionRecord {
@@ -76,7 +107,7 @@ class Control {
 public:
     /// Back to the state after loading: no handles, sessions, records, orders, hook or seed.
     virtual void Reset() = 0;
-    /// Forgets the requests, counts, violations, input, issued window and time, and frees their memory.
+    /// Forgets the requests, arrivals, counts, violations, input, issued window and time, and frees their memory.
     virtual void ClearRecords() = 0;
     /// Makes shuffles, CAPTCHA texts and keys repeatable.
     virtual void Seed(uint32_t seed) = 0;
@@ -86,6 +117,8 @@ public:
     /// Oldest first; only the latest kRequestsKept.
     virtual std::vector<Request> Requests() const = 0;
     static constexpr size_t kRequestsKept = 1024;
+    /// Oldest first, as many as requests are kept: those that reached an applet, answered by it or on a test's order.
+    virtual std::vector<Arrival> Arrivals() const = 0;
     /// Failed calls count too.
     virtual unsigned Calls(Entry entry) const = 0;
     virtual unsigned TotalCalls() const = 0;

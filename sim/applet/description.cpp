@@ -26,7 +26,7 @@ int ReadWideBorder(Reader& reader)
 void ReadCommonFields(Reader& reader, Description& description)
 {
     description.session_handle = reader.U32();
-    reader.U32(); // the application's id for the image
+    description.app_param = reader.U32();
     description.width = reader.U16();
     description.height = reader.U16();
 }
@@ -59,7 +59,8 @@ void ReadExtended(Reader& reader, Description& description)
 {
     Require(description.HasDigits(), "an extended window's type is unknown");
     ReadCommonFields(reader, description);
-    reader.U32(); // the image's position, which is the library's matter
+    description.x = reader.U16();
+    description.y = reader.U16();
     description.background = ReadColor(reader);
     description.font = ReadColor(reader);
     description.frame = ReadColor(reader);
@@ -105,6 +106,7 @@ Description ReadDescription(View payload)
     const uint8_t second = reader.U8();
     description.extended = description.sub_command == SubCommand::FlaggedWindow || second == 0;
     if (description.extended) {
+        description.flags = second;
         description.independent_buttons = second & kIndependentButtonsFlag;
         description.type = WindowType{reader.U8()};
         ReadExtended(reader, description);

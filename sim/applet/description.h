@@ -17,9 +17,12 @@ struct Description {
     SubCommand sub_command{};
     WindowType type{};
     bool extended = false;
+    uint8_t flags = 0;                ///< of an extended window, the low byte
     bool independent_buttons = false; ///< clicks will come as button keys
     uint32_t session_handle = 0;      ///< of the display session; 0 in one that spans two displays
+    uint32_t app_param = 0;           ///< the application's id for the image
     int width = 0, height = 0;
+    int x = 0, y = 0; ///< where an extended window goes, which is the library's matter
     int frame_border = 0;
     int button_width = 0, button_height = 0; ///< in a whole window, of the face within the border
     int button_border = 0;

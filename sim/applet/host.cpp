@@ -152,18 +152,52 @@ uint32_t Host::SendAndRecv(void* handle, uint32_t session, int32_t command, zeb:
     return zeb::kSuccess;
 }
 
+Arrival& Host::Arrive(const Request& request)
+{
+    std::deque<Arrival>& arrivals = state_.records.arrivals;
+    if (arrivals.size() == kRequestsKept)
+        arrivals.pop_front();
+    Arrival& arrival = arrivals.emplace_back();
+    arrival.command = request.command;
+    arrival.framed = IsFramed(request);
+    arrival.payload = request.bytes;
+    return arrival;
+}
+
+namespace {
+
+void ReadHeader(Arrival& arrival, const Message& message)
+{
+    if (const std::optional<Header>& header = message.header) {
+        arrival.context = header->context;
+        arrival.data_type = header->data_type;
+        arrival.payload_length = header->payload_length;
+    }
+    arrival.payload.assign(message.payload.begin(), message.payload.end());
+    arrival.room = message.room;
+}
+
+} // namespace
+
 std::optional<Bytes> Host::Exchange(const Request& request, Applet& applet)
 {
     const bool framed = IsFramed(request);
+    Arrival& arrival = Arrive(request);
     try {
         if (!state_.replies.empty() && state_.replies.front().skip-- == 0) {
             Reply reply = std::move(state_.replies.front());
             state_.replies.pop_front();
+            try {
+                ReadHeader(arrival, Unframe(request));
+            } catch (const Refusal&) { // not looked at
+            }
             if (reply.refusal)
                 throw Refusal{*reply.refusal};
             return std::move(reply.bytes);
         }
-        Bytes payload = applet.Answer(request.command, Unframe(request), state_.bench);
+        const Message message = Unframe(request);
+        ReadHeader(arrival, message);
+        Bytes payload = applet.Answer(request.command, message, state_.bench, arrival);
         return framed ? Frame(std::move(payload), Status::Ok) : std::move(payload);
     } catch (const Refusal& refusal) {
         Note(refusal);

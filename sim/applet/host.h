@@ -26,6 +26,7 @@ public:
     void ClearRecords() override;
     void Seed(uint32_t seed) override;
     std::vector<Request> Requests() const override;
+    std::vector<Arrival> Arrivals() const override;
     unsigned Calls(Entry entry) const override;
     unsigned TotalCalls() const override;
     size_t OpenHandles() const override;
@@ -64,6 +65,7 @@ private:
     };
     struct Records {
         std::deque<Request> requests;
+        std::deque<Arrival> arrivals;
         std::map<Entry, unsigned> calls;
         std::vector<std::string> violations;
         std::chrono::nanoseconds time{};
@@ -96,6 +98,8 @@ private:
     std::optional<uint32_t> TakeFailure(Entry entry);
     /// None when a direct request is refused.
     std::optional<Bytes> Exchange(const Request& request, Applet& applet);
+    /// A new arrival, as yet with its bytes alone.
+    Arrival& Arrive(const Request& request);
 
     mutable std::recursive_mutex mutex_;
     State state_;

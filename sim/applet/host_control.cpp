@@ -27,6 +27,12 @@ std::vector<Request> Host::Requests() const
     return {state->records.requests.begin(), state->records.requests.end()};
 }
 
+std::vector<Arrival> Host::Arrivals() const
+{
+    const auto state = Lock();
+    return {state->records.arrivals.begin(), state->records.arrivals.end()};
+}
+
 unsigned Host::Calls(Entry entry) const
 {
     const auto state = Lock();

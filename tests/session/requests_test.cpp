@@ -143,6 +143,8 @@ TEST(RequestBytes, OfExtendedWindows)
          "01 00 01" + ids + "0607 0809" + looks + Zeros(17), 308},
         {"flags beyond their byte", Extended(4, 0x100, WithAuxData(&blocks[3]), 76), "005c 00000000 00c8 0142 0000",
          "06 00 04" + ids + "0607 0809" + looks + "00000001 d6" + Zeros(17 + 4), 308},
+        {"a flag that has no name", Extended(1, 1, kPlain, 68), "0053 00000000 00c8 0142 0000",
+         "06 01 01" + ids + "0607 0809" + looks + Zeros(17), 308},
         {"a button", Extended(1, 4, full, 180, 10), "00c9 0000000a 00ca 0142 0000",
          "06 04 01" + ids + "6162 6364" + looks + allBlocks, 308},
         {"the frame strip", Extended(1, 0x0C, full, 180, 11), "00c9 0000000b 00ca 00f2 0000",

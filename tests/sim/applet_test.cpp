@@ -58,6 +58,12 @@ TEST(Applet, ReadsThePinThatSomeoneClicksOnItsPicture)
                                             << ", second byte " << int{payload[1]});
             AppletClient client(framed);
             const AppletAnswer window = client.Send(payload, 200, 308);
+            const sim::applet::Arrival asked = client.applet->Arrivals().back();
+            ASSERT_TRUE(asked.window);
+            EXPECT_EQ(std::tuple(asked.sub_command, asked.window->extended, asked.window->session_handle,
+                                 asked.window->app_param, asked.window->width, asked.window->height, asked.room),
+                      std::tuple(payload[0], payload[1] == 0, 1u, 0x80000001u, 360, 480, 308u));
+            EXPECT_EQ(asked.data_type, framed ? 200 : 0);
             const Picture picture = client.Fetch(window, 360);
             EXPECT_TRUE(picture.pixels == client.applet->LastWindow().images.at(0).pixels);
             const DigitButtons buttons = FindDigits(picture, kButtonColor, kFontColor).value();
@@ -72,6 +78,10 @@ TEST(Applet, ReadsThePinThatSomeoneClicksOnItsPicture)
             EXPECT_EQ(too_small.length, framed ? 19u : 5u);
             EXPECT_EQ(client.applet->LastPin(), "");
             EXPECT_EQ(client.Send(ClicksOn(buttons, "90210"), 201, 5).payload, Text("90210"));
+            const sim::applet::Arrival clicked = client.applet->Arrivals().back();
+            EXPECT_EQ(std::tuple(clicked.sub_command, clicked.count, clicked.room), std::tuple(4, 5u, 5u));
+            const ByteVector clicks = ClicksOn(buttons, "90210");
+            EXPECT_EQ(clicked.input, ByteVector(clicks.begin() + 2, clicks.end()));
             // Never 15 bytes, which the library would take for a trailer and a spare byte.
             const AppletAnswer one_digit = client.Send(ClicksOn(buttons, "7"), 201, 8);
             EXPECT_EQ(one_digit.payload, Text("7"));
@@ -179,6 +189,10 @@ TEST(Applet, ChecksCaptchasConfirmsOkBoxesEchoesAndKeepsALog)
 
         const ByteVector message = FromHex("00 05 FF");
         EXPECT_EQ(client.SendRaw(framed ? Framed(message, 9, 50, 77) : message, 64, 1234).payload, message);
+        const sim::applet::Arrival echoed = client.applet->Arrivals().back();
+        EXPECT_EQ(std::tuple(echoed.command, echoed.framed, echoed.context, echoed.data_type, echoed.room),
+                  std::tuple(1234, framed, framed ? 77u : 0u, framed ? 9 : 0, framed ? 50u : 64u));
+        EXPECT_EQ(echoed.payload, message);
     }
     EXPECT_EQ(ReadBytes(std::string(log, log + wcslen(log))), Text(expected_log));
     DeleteFileW(log);
