@@ -175,6 +175,11 @@ TEST_F(Groups, AreSound)
     ExpectSoundGroup(params.g1_curve, generator);
     ExpectSoundGroup(params.g2_curve, generator);
     ExpectSoundGroup(params.g3_curve, generator);
+
+    // A point of G2 is a random multiple of its base point, so no randomness gives the zeroth.
+    const auto point = Make(params.g2_curve);
+    Fq3EcSetPointRandom(point.get(), params.g2_curve, ZeroRandom, nullptr);
+    EXPECT_TRUE(Fq3EcIsInfinity(point.get(), params.g2_curve));
 }
 
 TEST_F(Groups, MultiExponentiationEqualsTheSinglePowers)

@@ -227,9 +227,31 @@ TEST(PrimeField, DrawsEightyBitsMoreThanItNeedsAndRespectsLowerBounds)
         for (const Word value : {element->value[0], Locate<BigNum>(number.get())->value[0]})
             EXPECT_TRUE(value >= bound && value < modulus) << value;
     }
-    EXPECT_EQ(draw(ZeroRandom), std::pair(-990, -990));
+    // The bound itself is a value that may be drawn.
+    EXPECT_EQ(draw([](Word* words, int bits, void*) {
+                  std::fill_n(words, WordsForBits(bits), 0);
+                  words[0] = 80;
+                  return 0;
+              }),
+              std::pair(0, 0));
+    EXPECT_EQ(element->value[0], bound);
+    EXPECT_EQ(Locate<BigNum>(number.get())->value[0], bound);
+
+    // Each gives up after its hundredth draw.
+    static int draws;
+    const auto count_zeros = [](Word* words, int bits, void*) {
+        ++draws;
+        return ZeroRandom(words, bits, nullptr);
+    };
+    draws = 0;
+    EXPECT_EQ(draw(count_zeros), std::pair(-990, -990));
+    EXPECT_EQ(draws, 200);
     EXPECT_EQ(draw([](Word*, int, void*) { return 1; }), std::pair(-1000, -1000));
     EXPECT_EQ(draw(nullptr), std::pair(-993, -993));
+    {
+        const FailingAllocation failure(0);
+        EXPECT_EQ(FqRandomAtLeast(element.get(), &bound, 1, field.get(), SeededRandom, &generator), -992);
+    }
 }
 
 TEST(ExtensionField, AgreesWithSchoolPolynomialsInAnyDegree)

@@ -35,9 +35,14 @@ private:
 TEST_F(BlobFiles, AreNamedByTypeUnlessANameIsGiven)
 {
     const std::pair<uint32_t, const char*> cases[] = {
-        {0, "epid_paramcert.dat"}, {1, "invalidtype.dat"},          {8, "epid_v_precmp.dat"},
-        {12, "epid_grpcrt.dat"},   {15, "epid_grprevlist.dat"},     {21, "epid_comp_rekeyseed.dat"},
-        {22, "invalidtype.dat"},   {0xFFFFFFFF, "invalidtype.dat"},
+        {0, "epid_paramcert.dat"},       {1, "invalidtype.dat"},         {2, "epid_grpprivkey.dat"},
+        {3, "epid_m_privkey.dat"},       {4, "epid_m_comp_privkey.dat"}, {5, "epid_basicsig.dat"},
+        {6, "epid_precomputedsig.dat"},  {7, "epid_m_precmp.dat"},       {8, "epid_v_precmp.dat"},
+        {9, "epid_rootverifykey.dat"},   {10, "epid_rootsignkey.dat"},   {11, "epid_sig.dat"},
+        {12, "epid_grpcrt.dat"},         {13, "epid_keyrevlist.dat"},    {14, "epid_sigrevlist.dat"},
+        {15, "epid_grprevlist.dat"},     {16, "epid_m_partkey.dat"},     {17, "epid_prngstate.dat"},
+        {18, "epid_usedgids.dat"},       {19, "epid_allowednames.dat"},  {20, "epid_rekeyseed.dat"},
+        {21, "epid_comp_rekeyseed.dat"}, {22, "invalidtype.dat"},        {0xFFFFFFFF, "invalidtype.dat"},
     };
     for (const auto& [type, name] : cases)
         EXPECT_STREQ(Epid11BlobFileName(static_cast<Epid11BlobType>(type), nullptr), name);
@@ -74,6 +79,13 @@ TEST_F(BlobFiles, ReportWhatGoesWrong)
 
     EXPECT_EQ(Epid11SaveBlob(kType, buffer.data(), 0, nullptr), -994);
     EXPECT_EQ(fs::file_size("epid_grpcrt.dat"), 0u);
+
+    // The kernel's files claim a page, and hold a few octets.
+    const char* const shorter = "/sys/devices/system/cpu/online";
+    ASSERT_EQ(fs::file_size(shorter), 4096u);
+    ByteVector page(4096);
+    size = 4096;
+    EXPECT_EQ(Epid11LoadBlob(kType, page.data(), &size, shorter), -994);
 }
 
 std::string Printed(const std::function<void()>& print)

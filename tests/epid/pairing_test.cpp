@@ -93,6 +93,10 @@ TEST_F(Pairing, WritesOnlyPointsOfG2)
     const Word ignored = 3;
     EXPECT_EQ(Fq3EcSet(nullptr, nullptr, nullptr, nullptr, &ignored, 0, 0, curve), 0);
     EXPECT_EQ(write(WriteCertifiedG2Point, point), std::pair(0, known)) << "an order of no words changes nothing";
+    for (const int failing : {0, 1}) {
+        const FailingAllocation failure(failing);
+        EXPECT_EQ(write(Epid11WriteG2Point, point).first, -4);
+    }
     Fq3EcCpyPoint(point.get(), passed.get(), curve);
 
     // Having passed once does not cover the record's next value.
@@ -124,6 +128,11 @@ TEST_F(Encodings, ReadPointsOfTheGroupOnly)
     for (const int failing : {0, 1}) {
         const FailingAllocation failure(failing);
         EXPECT_EQ(read(), -4);
+    }
+    ByteVector written(kPointBytes, 0xEE);
+    for (const int failing : {0, 1}) {
+        const FailingAllocation failure(failing);
+        EXPECT_EQ(Epid11WriteG1Point(point.get(), written.data(), kPointBytes, curve), -4);
     }
 
     octets.back() ^= 1;

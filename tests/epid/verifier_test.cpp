@@ -72,7 +72,10 @@ TEST(Verifier, CreationChecksInOrder)
     const ByteVector revoking = Records("setup").front().Hex("group_list_with_group");
     // From the last check to the first. Each stage's damage stays, so that the next must take precedence over it.
     const std::vector<Damage> stages[] = {
-        {{"nothing", 0, [](Scenario&) {}}, {"a list of version 0", 0, [](Scenario& s) { s.key_list[kVersion] = 0; }}},
+        {{"nothing", 0, [](Scenario&) {}},
+         {"a group list whose one id differs in its last octet", 0,
+          [&](Scenario& s) { s.group_list = revoking, PatchCount(s.group_list, kGroupListCount, 1); }},
+         {"a list of version 0", 0, [](Scenario& s) { s.key_list[kVersion] = 0; }}},
         {{"a pairing out of range", -1000, [](Scenario& s) { Patch(s.precomputation, 548, ByteVector(32, 0xFF)); }}},
         {{"w out of range", -992, [](Scenario& s) { Patch(s.group, kW, ByteVector(32, 0xFF)); }},
          {"a key list whose size wraps", -992, [](Scenario& s) { PatchCount(s.key_list, kListCount, 1u << 27); }},

@@ -45,7 +45,8 @@ protected:
 
     void ShowPad()
     {
-        UseAwt(L"decorated");
+        // Its entry under the plain name gives no window.
+        UseAwt(L"both");
         ASSERT_EQ(Init(), kNothing);
         session = NATIVE(KIVEstablishSession)(reinterpret_cast<jobject>(rig.window.Handle()), kWindowColor, applet);
         JavaObject pad{.fields = {{"kivImageType", KIV_IMAGE_PINPAD},

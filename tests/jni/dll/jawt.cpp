@@ -46,3 +46,11 @@ jboolean JNICALL JAWT_GetAWT(JNIEnv*, JAWT* awt)
     awt->FreeDrawingSurface = FreeSurface;
     return awt->version == JAWT_VERSION_1_4;
 }
+
+/// What the AWT answers for a version that it does not offer.
+extern "C" jboolean JNICALL JAWT_Refuse(JNIEnv*, JAWT*);
+
+jboolean JNICALL JAWT_Refuse(JNIEnv*, JAWT*)
+{
+    return JNI_FALSE;
+}

@@ -86,6 +86,13 @@ final class Listeners extends Checks {
         expect(NO_LISTENER, loseSession(SESSION));
         expectHeard("closed");
         expectLog("RegisterEvents(7, 3, null) CloseSession(7) DeInit(0) MouseDown(7, 0, 0:0)");
+
+        // Closed by another thread while the event thread attaches: the listener is not called.
+        register(SESSION, "gone");
+        StandIn.during("BindingLock", () -> succeed(() -> kiv.KIVCloseSession(SESSION)));
+        expect(NO_LISTENER, loseSession(SESSION));
+        expectHeard("");
+        expectLog("RegisterEvents(7, 3, null) CloseSession(7)");
     }
 
     static void testAnEventDuringRegistrationReachesTheListenerThatTheLibraryAccepts() throws Exception {

@@ -158,6 +158,7 @@ final class Natives extends Checks {
             long logoSize;
         }));
         expectRefused(33, () -> kiv.KIVCreateStdImage(7, 0, image(1, null)));
+        expectRefused(33, () -> kiv.KIVCreateStdImage(7, 0, image(1 << 16, null)));
         expectRefused(14, () -> kiv.KIVCreateStdImage(7, 0, image(2 | 2 << 16, new byte[11])));
         // Negative as a signed size; and 43691 x 32768 x 3 is 32768 when cut to 32 bits.
         expectRefused(14, () -> kiv.KIVCreateStdImage(7, 0, image(1 | 0xFFFF << 16, new byte[11])));

@@ -72,9 +72,11 @@ void Interrupt(const std::string& call)
 {
     if (g_interruption.call != call)
         return;
-    const auto [name, vm, runnable] = std::exchange(g_interruption, {});
+    // A thread that is not attached runs no Java code: the call meant is the next one on a thread that is.
     void* attached = nullptr;
-    vm->GetEnv(&attached, JNI_VERSION_1_2);
+    if (g_interruption.vm->GetEnv(&attached, JNI_VERSION_1_2) != JNI_OK)
+        return;
+    const auto [name, vm, runnable] = std::exchange(g_interruption, {});
     auto* env = static_cast<JNIEnv*>(attached);
     env->CallVoidMethod(runnable, env->GetMethodID(env->GetObjectClass(runnable), "run", "()V"));
     if (env->ExceptionCheck()) {
@@ -184,6 +186,7 @@ TerminationShield::~TerminationShield() = default;
 jni::BindingLock::BindingLock() noexcept
 {
     RequireUnlocked("BindingLock");
+    Interrupt("BindingLock");
     g_lock.lock();
     g_locked = true;
 }
