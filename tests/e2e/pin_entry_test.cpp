@@ -1,6 +1,7 @@
 // What the user sees and clicks is what the applet reads.
 #include "e2e/rig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -75,6 +76,15 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
             SCOPED_TRACE(std::string(name) + (comms ? ", direct" : ", framed"));
             ASSERT_EQ(show(rig), KIV_S_SUCCESS);
             EXPECT_EQ(rig.applet->LastWindow().session_handle, rig.session);
+            // The highlight is made from the button colour, at the button's size stretched as the image is: 44 x 32
+            // becomes trunc(44 x 240 / 168) x trunc(32 x 220 / 180).
+            if (!independent) {
+                const CapturedEvent fetched = rig.trace.Events(57).back();
+                const bool stretched = scale && scale->x != 1;
+                EXPECT_EQ(fetched["KivImgButton_width"].number, stretched ? 62u : kButtonWidth);
+                EXPECT_EQ(fetched["KivImgButton_height"].number, stretched ? 39u : kButtonHeight);
+                EXPECT_EQ(fetched["KivImgButton_color"].number, kButtonColor);
+            }
             const Picture pad = rig.window.Capture();
             rig.window.Fill(0);
             ASSERT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
@@ -328,15 +338,29 @@ TEST_P(PinEntry, ClicksGoToTheLatestImageThatWasShown)
     rig.Open();
     ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
     EXPECT_EQ(rig.ClickDigits("12"), KIV_S_SUCCESS);
+    // A release on another button records nothing. Both corners of a button are its own.
+    const std::array<KivImagePosition, 10> digits = rig.ReadPad();
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &digits[5]), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &digits[6]), KIV_E_INVALID_MOUSE_INPUT);
+    const KivImagePosition* const positions = ButtonPad().ButtonPositions;
+    const KivImagePosition* const two = std::find_if(positions, positions + KIV_PAD_BUTTONS, [&](KivImagePosition at) {
+        return Rect::At(at.ImagePositionX, at.ImagePositionY, kButtonWidth, kButtonHeight)
+            .Holds(digits[2].ImagePositionX, digits[2].ImagePositionY);
+    });
+    ASSERT_NE(two, positions + KIV_PAD_BUTTONS);
+    EXPECT_EQ(rig.Click(*two), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click({static_cast<uint16_t>(two->ImagePositionX + kButtonWidth),
+                         static_cast<uint16_t>(two->ImagePositionY + kButtonHeight)}),
+              KIV_E_VALID_MOUSE_INPUT);
     EXPECT_EQ(rig.Show(StandardImage()), KIV_E_IMAGE_ID_IN_USE);
     EXPECT_EQ(rig.ClickDigits("3"), KIV_S_SUCCESS);
     EXPECT_EQ(rig.kiv.KIVSubmitInput(rig.session, kImageId, 0, nullptr), KIV_S_SUCCESS);
-    EXPECT_EQ(rig.applet->LastPin(), "123") << "an image that was refused changes nothing";
+    EXPECT_EQ(rig.applet->LastPin(), "12223") << "an image that was refused changes nothing";
 
     EXPECT_EQ(rig.ClickDigits("99"), KIV_S_SUCCESS);
     ASSERT_EQ(rig.Show(ExtendedImage(kImageId + 20)), KIV_S_SUCCESS);
     EXPECT_EQ(rig.ClickDigits("456", kImageId + 20), KIV_S_SUCCESS);
-    EXPECT_EQ(rig.applet->LastPin(), "123");
+    EXPECT_EQ(rig.applet->LastPin(), "12223");
     ASSERT_EQ(rig.ShowButtonPad(kImageId + 30), KIV_S_SUCCESS);
     EXPECT_EQ(rig.ClickDigits("78", kImageId + 30), KIV_S_SUCCESS);
     EXPECT_EQ(rig.Submit(kImageId + 30), "78") << "keys of the first pad mean nothing on this one";
