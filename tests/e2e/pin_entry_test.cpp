@@ -506,6 +506,21 @@ TEST_P(PinEntry, TheAppletsImageSizeIsNotTrusted)
     MisstateImageSize(rig, 10, 0);
     ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
     EXPECT_EQ(rig.window.Capture().Crop(112, 140, kButtonWidth, kButtonHeight), rig.IssuedPicture(8));
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+
+    // Nor are the keys that it gives the buttons: one past the last key, and the largest, leave their places dead.
+    const auto seen = std::make_shared<int>(0);
+    rig.applet->SetAnswerHook([=](const sim::applet::Request& request, ByteVector& answer, uint32_t&) {
+        if (request.bytes.at(18) == 6 && (*seen)++ == KIV_PAD_BUTTONS - 1) {
+            answer.at(218) = KIV_PAD_BUTTONS;
+            answer.at(219) = 0xFF;
+        }
+    });
+    ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Click({30, 84}), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click({82, 84}), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click({134, 84}), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Submit().size(), 1u);
 }
 
 /// Has the applet's next window answer fill its room and state a payload one byte longer, which the length check
