@@ -469,12 +469,16 @@ TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
         trace::UnregisterProvider();
 
         Events found;
+        // Direct3D 9Ex erases by presenting again: an image on the background, the pad over it as it stands.
+        std::vector<uint64_t> erasedOnBackground;
         const std::string name = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
         for (const CapturedEvent& event : capture.Events()) {
             for (const char* effect : {"Draw", "Erase"}) {
                 if (event.function == name + effect + "ClickEffect")
                     found.push_back(std::string(effect) + " " + event.state);
             }
+            if (event.id == 95 && !found.empty() && found.back() == "Erase Enter")
+                erasedOnBackground.push_back(event["bDrawBackground"].number);
             if (event.function == name + "DrawClickEffect" && event.state == "Enter") {
                 if (c.error)
                     EXPECT_EQ(event["Error"].text, c.error);
@@ -483,6 +487,7 @@ TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
             }
         }
         EXPECT_EQ(found, On11() ? c.on11 : c.on9);
+        EXPECT_EQ(erasedOnBackground, On11() ? std::vector<uint64_t>{} : std::vector<uint64_t>{!c.pad});
     }
 }
 

@@ -330,6 +330,13 @@ TEST_P(PinEntry, AReleasedImageGivesWayToTheBackgroundOfTheKindAskedFor)
             ASSERT_EQ(rig.kiv.KIVRepaintImage(rig.session, kImageId), KIV_S_SUCCESS);
         }
     }
+
+    // Closing releases what is still on show through Direct3D; the window's fill by GDI that follows has no place.
+    rig.trace.Clear();
+    rig.Close();
+    const std::vector<CapturedEvent> atClose = rig.trace.Events(94);
+    ASSERT_EQ(atClose.size(), 1u);
+    EXPECT_EQ(atClose[0]["refreshBkType"].number, KIV_REFRESH_DIRECT3D);
 }
 
 TEST_P(PinEntry, ClicksGoToTheLatestImageThatWasShown)
