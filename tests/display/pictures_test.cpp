@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 namespace kiv::test {
 namespace {
@@ -51,6 +52,32 @@ Picture Framed(Picture picture, Rect rect)
         rect = {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
     }
     return picture;
+}
+
+/// The branding strip as the platform draws what it is made of: a white bar from (1, 1), two pixels narrower than
+/// the client area and 22 high, and the maker's name in its semibold face and blue, centred in that bar.
+Picture PaintedStrip(const TestWindow& window, int clientWidth)
+{
+    LOGFONTW face = {};
+    face.lfWeight = 600;
+    std::wcscpy(face.lfFaceName, L"Velor Sans");
+    wchar_t text[] = L"Velor \u00AE Solvane";
+    RECT box = {1, 1, clientWidth - 2, 22};
+
+    const HDC dc = GetDC(window.Handle());
+    const HFONT font = CreateFontIndirectW(&face);
+    const HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    const HGDIOBJ oldBrush = SelectObject(dc, white);
+    PatBlt(dc, 1, 1, clientWidth - 2, 22, PATCOPY);
+    SetTextColor(dc, 0xC17C12);
+    DrawTextExW(dc, text, static_cast<int>(std::wcslen(text)), &box, DT_CENTER | DT_VCENTER, nullptr);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldFont);
+    DeleteObject(white);
+    DeleteObject(font);
+    ReleaseDC(window.Handle(), dc);
+    return window.Capture();
 }
 
 ON_BOTH_PATHS(Pictures);
@@ -198,6 +225,8 @@ TEST_P(Pictures, ShowAPressUntilItIsErased)
             EXPECT_EQ(shown.Paste(Crop(plain, pressed), pressed.left, pressed.top), plain);
         } else {
             EXPECT_EQ(shown, Framed(plain, pressed));
+            // Erasing starts again from the window's background, whatever the back buffer held since.
+            EXPECT_EQ(display->RefreshBackground(nullptr, kFrameColor, false, KivLumo::kRefreshDirect3D), S_OK);
         }
         EXPECT_FALSE(display->EraseClickEffect(&object));
         EXPECT_EQ(window.Capture(), plain);
@@ -241,11 +270,15 @@ TEST_P(Pictures, OfThePadShowAPressOnThatButtonAlone)
         EXPECT_FALSE(display->EraseClickEffect(nullptr));
         EXPECT_EQ(window.Capture(), plain);
     }
-    // A press where no button begins dims nothing on Direct3D 11, not even what lies under the buttons.
+    // A press where no button begins dims nothing on Direct3D 11, not even what lies under the buttons: a corner one
+    // pixel right of a button's, or one pixel below it.
     if (On11()) {
-        const Rect between = Rect::At(Pad::RectOf(0).left + 1, Pad::RectOf(0).top, 5, 5);
-        EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &between, kFrameColor, 0, 1, 1));
-        EXPECT_EQ(window.Capture(), plain);
+        const Rect corner = Pad::RectOf(0);
+        for (const Rect& between :
+             {Rect::At(corner.left + 1, corner.top, 5, 5), Rect::At(corner.left, corner.top + 1, 5, 5)}) {
+            EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &between, kFrameColor, 0, 1, 1));
+            EXPECT_EQ(window.Capture(), plain);
+        }
     }
 }
 
@@ -371,6 +404,7 @@ TEST_P(Pictures, GiveWayToTheBackgroundOfTheKindAskedFor)
         {"GDI by its type alone", false, 3, filled},
         {"contradictory", true, 2, Backdrop()},
         {"unknown", false, 1, Backdrop()},
+        {"unknown, above GDI", false, 4, Backdrop()},
     };
     Start();
     for (const auto& c : cases) {
@@ -390,6 +424,7 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
     EXPECT_EQ(strip.front(), 0xFFFFFFU);
     EXPECT_EQ(strip.back(), 0xFFFFFFU);
     EXPECT_GT(std::count(strip.begin(), strip.end(), 0x127CC1), 20) << "pixels of text";
+    EXPECT_EQ(Crop(shown, kStrip), Crop(PaintedStrip(window, kWindowWidth), kStrip));
     EXPECT_EQ(shown.Paste(Crop(Backdrop(), kStrip), kStrip.left, kStrip.top), Centred(Sample()));
 
     for (const int height : {24, 25}) {
@@ -434,12 +469,16 @@ TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
         trace::UnregisterProvider();
 
         Events found;
+        // Direct3D 9Ex erases by presenting again: an image on the background, the pad over it as it stands.
+        std::vector<uint64_t> erasedOnBackground;
         const std::string name = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
         for (const CapturedEvent& event : capture.Events()) {
             for (const char* effect : {"Draw", "Erase"}) {
                 if (event.function == name + effect + "ClickEffect")
                     found.push_back(std::string(effect) + " " + event.state);
             }
+            if (event.id == 95 && !found.empty() && found.back() == "Erase Enter")
+                erasedOnBackground.push_back(event["bDrawBackground"].number);
             if (event.function == name + "DrawClickEffect" && event.state == "Enter") {
                 if (c.error)
                     EXPECT_EQ(event["Error"].text, c.error);
@@ -448,6 +487,7 @@ TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
             }
         }
         EXPECT_EQ(found, On11() ? c.on11 : c.on9);
+        EXPECT_EQ(erasedOnBackground, On11() ? std::vector<uint64_t>{} : std::vector<uint64_t>{!c.pad});
     }
 }
 
@@ -527,19 +567,21 @@ TEST_P(Pictures, TraceTheirWayFromDecryptionToThePresent)
 TEST(ClickFrames, GrowWithTheMagnification)
 {
     constexpr uint32_t o = 0x808080, m = SwapRedAndBlue(kFrameColor), i = 0xA0A0A0, _ = TestWindow::kBlank;
+    // Pen width trunc((x + y) / 3 + 1), frames at 0, trunc(width / 3 + 1) and twice that inside the rectangle.
     const struct {
-        float factor;
+        float x, y;
         std::vector<uint32_t> acrossTheLeftEdge;
     } cases[] = {
-        {-9, {_, _, o, m, i, _, _, _, _}},
-        {1, {_, _, o, m, i, _, _, _, _}},
-        {4, {_, o, o, m, m, i, i, i, _}},
+        {-9, -9, {_, _, _, _, o, m, i, _, _, _, _, _, _, _}},
+        {1, 1, {_, _, _, _, o, m, i, _, _, _, _, _, _, _}},
+        {4, 4, {_, _, _, o, o, m, m, i, i, i, _, _, _, _}},
+        {7, 8, {_, o, o, o, m, m, m, i, i, i, i, i, i, _}},
     };
     TestWindow window(60, 60);
     for (const auto& c : cases) {
         window.Fill(_);
-        EXPECT_TRUE(DrawClickFrames(window.Handle(), {10, 10, 50, 50}, kFrameColor, 0, c.factor, c.factor));
-        EXPECT_EQ(window.Capture().Crop(8, 30, 9, 1).pixels, c.acrossTheLeftEdge) << c.factor;
+        EXPECT_TRUE(DrawClickFrames(window.Handle(), {10, 10, 50, 50}, kFrameColor, 0, c.x, c.y));
+        EXPECT_EQ(window.Capture().Crop(6, 30, 14, 1).pixels, c.acrossTheLeftEdge) << c.x << ", " << c.y;
     }
     EXPECT_FALSE(DrawClickFrames(nullptr, {10, 10, 50, 50}, kFrameColor, 0, 1, 1));
 }

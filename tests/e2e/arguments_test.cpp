@@ -205,6 +205,7 @@ TEST(Arguments, AnExtendedDescriptionIsCheckedInOrder)
         {"an OK box", 9, 116, [](I& i) { i.ImageWidth = 0; }, 2},
         {"a custom image that just fits", kPasses, 116, [](I& i) { i.ImageWidth = 142, i.ImageHeight = 140; }, 4},
         {"too narrow", 13, 116, [](I& i) { i.ImageWidth = 141; }},
+        {"too low", 13, 116, [](I& i) { i.ImageHeight = 139; }},
         {"a frame border that wraps", 13, 116, [](I& i) { i.FrameBorderWidth = 0x80000000; }},
         {"a button border that wraps", 13, 116, [](I& i) { i.ButtonBorderWidth = 0x80000000; }},
         {"a button width that is no multiple of 4", 13, 116, [](I& i) { i.ButtonWidth = 30; }},

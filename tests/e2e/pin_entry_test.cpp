@@ -1,11 +1,38 @@
 // What the user sees and clicks is what the applet reads.
 #include "e2e/rig.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
 namespace kiv::test {
 namespace {
 
 constexpr char kPin[] = "80417396254";
 constexpr KivImagePosition kMiddle = {Rig::kWidth / 2, Rig::kHeight / 2};
+// The description's colours that mark a press: its button border colour, on its frame colour.
+constexpr uint32_t kBorderColor = 0x002060E0;
+constexpr uint32_t kFrameColor = 0x00804828;
+
+float FloatOf(const CapturedEvent::Field& field)
+{
+    float value = 0;
+    std::memcpy(&value, field.bytes.data(), sizeof value);
+    return value;
+}
+
+/// Whether each channel of `shown` is that of `over` laid on `under` at the highlight's alpha of 128 / 255.
+bool IsHalfOver(uint32_t shown, uint32_t over, uint32_t under)
+{
+    for (const int shift : {0, 8, 16}) {
+        const auto channel = [shift](uint32_t pixel) { return static_cast<double>(pixel >> shift & 0xFF); };
+        const double blend = channel(over) * 128 / 255 + channel(under) * 127 / 255;
+        if (std::abs(blend - channel(shown)) > 1)
+            return false;
+    }
+    return true;
+}
 
 ON_BOTH_PATHS(PinEntry);
 
@@ -15,36 +42,68 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
     scaled.ImagePositionY = 1;
     KivStdImageEx scaledPad = ButtonPad();
     scaledPad.ImagePositionX = 1;
+    // The scale of each press: the client area's width and height over the image's. Each button of a scaled pad of
+    // independent buttons is an image of its own, with its own scale.
+    struct Scale {
+        float x, y;
+    };
+    constexpr Scale kUnscaledPress = {1, 1};
+    constexpr Scale kStretched = {float{Rig::kWidth} / float{kImageWidth}, float{Rig::kHeight} / float{kImageHeight}};
     const struct {
         const char* name;
         std::function<KivResultType(Rig&)> show;
+        std::optional<Scale> scale;
+        bool independent = false;
     } pads[] = {
-        {"standard", [](Rig& rig) { return rig.Show(StandardImage()); }},
-        {"standard, scaled", [](Rig& rig) { return rig.Show(StandardImage(), nullptr); }},
-        {"extended", [](Rig& rig) { return rig.Show(ExtendedImage()); }},
-        {"extended, scaled", [&](Rig& rig) { return rig.Show(scaled); }},
+        {"standard", [](Rig& rig) { return rig.Show(StandardImage()); }, kUnscaledPress},
+        {"standard, scaled", [](Rig& rig) { return rig.Show(StandardImage(), nullptr); }, kStretched},
+        {"extended", [](Rig& rig) { return rig.Show(ExtendedImage()); }, kUnscaledPress},
+        {"extended, scaled", [&](Rig& rig) { return rig.Show(scaled); }, kStretched},
         // The flags byte of the request is then 0, under the sub-command of flagged windows.
-        {"extended, with a flag above the first byte", [](Rig& rig) { return rig.Show(ExtendedImage(), 0x100); }},
-        {"independent buttons", [](Rig& rig) { return rig.ShowButtonPad(); }},
+        {"extended, with a flag above the first byte", [](Rig& rig) { return rig.Show(ExtendedImage(), 0x100); },
+         kUnscaledPress},
+        {"independent buttons", [](Rig& rig) { return rig.ShowButtonPad(); }, kUnscaledPress, true},
         {"independent buttons, scaled",
-         [&](Rig& rig) { return rig.Show(scaledPad, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength); }},
+         [&](Rig& rig) { return rig.Show(scaledPad, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength); }, std::nullopt,
+         true},
     };
 
     for (uint32_t comms : {0u, KIV_COMMSMODE_DIRECT}) {
         Rig rig(GetParam(), comms);
         rig.Open();
         const Picture empty = rig.Centred({});
-        for (const auto& [name, show] : pads) {
+        for (const auto& [name, show, scale, independent] : pads) {
             SCOPED_TRACE(std::string(name) + (comms ? ", direct" : ", framed"));
             ASSERT_EQ(show(rig), KIV_S_SUCCESS);
             EXPECT_EQ(rig.applet->LastWindow().session_handle, rig.session);
+            // The highlight is made from the button colour, at the button's size stretched as the image is: 44 x 32
+            // becomes trunc(44 x 240 / 168) x trunc(32 x 220 / 180).
+            if (!independent) {
+                const CapturedEvent fetched = rig.trace.Events(57).back();
+                const bool stretched = scale && scale->x != 1;
+                EXPECT_EQ(fetched["KivImgButton_width"].number, stretched ? 62u : kButtonWidth);
+                EXPECT_EQ(fetched["KivImgButton_height"].number, stretched ? 39u : kButtonHeight);
+                EXPECT_EQ(fetched["KivImgButton_color"].number, kButtonColor);
+            }
             const Picture pad = rig.window.Capture();
             rig.window.Fill(0);
             ASSERT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
             EXPECT_EQ(rig.window.Capture(), pad);
 
+            rig.trace.Clear();
             EXPECT_EQ(rig.ClickDigits(kPin), KIV_S_SUCCESS);
             EXPECT_EQ(rig.window.Capture(), pad) << "no click leaves a trace";
+            // Direct3D 11 traces no press on the independent buttons, which it marks by dimming them.
+            const std::vector<CapturedEvent> presses = rig.trace.Events(99);
+            EXPECT_EQ(presses.size(), independent && GetParam() == Path::Direct3D11 ? 0 : std::size(kPin) - 1);
+            for (const CapturedEvent& press : presses) {
+                EXPECT_EQ(press["color"].number, kBorderColor);
+                EXPECT_EQ(press["bgColor"].number, kFrameColor);
+                if (scale) {
+                    EXPECT_EQ(FloatOf(press["scaleFactorX"]), scale->x);
+                    EXPECT_EQ(FloatOf(press["scaleFactorY"]), scale->y);
+                }
+            }
             EXPECT_EQ(rig.Submit(), kPin);
             EXPECT_EQ(rig.applet->LastPin(), kPin);
 
@@ -61,6 +120,33 @@ TEST_P(PinEntry, AnOkBoxAndACaptchaAreShownAndAnswered)
 {
     Rig rig(GetParam());
     rig.Open();
+    // An image as wide or as high as the client area fits, wherever it is placed; one pixel more does not.
+    const struct {
+        bool extended;
+        uint16_t width, height;
+        KivResultType status;
+    } sizes[] = {
+        {false, Rig::kWidth, 40, KIV_S_SUCCESS},
+        {false, Rig::kWidth + 1, 40, KIV_E_IMAGE_WINDOW_BOUNDS},
+        {false, 60, Rig::kHeight, KIV_S_SUCCESS},
+        {false, 60, Rig::kHeight + 1, KIV_E_IMAGE_WINDOW_BOUNDS},
+        {true, Rig::kWidth, kImageHeight, KIV_S_SUCCESS},
+        {true, Rig::kWidth + 1, kImageHeight, KIV_E_IMAGE_WINDOW_BOUNDS},
+        {true, kImageWidth, Rig::kHeight, KIV_S_SUCCESS},
+        {true, kImageWidth, Rig::kHeight + 1, KIV_E_IMAGE_WINDOW_BOUNDS},
+    };
+    const KivImagePosition farRight = {Rig::kWidth - 1, Rig::kHeight - 1};
+    for (const auto& [extended, width, height, status] : sizes) {
+        KivStdImage box = StandardImage(KIV_IMAGE_OK_BOX);
+        KivStdImageEx custom = ExtendedImage();
+        box.ImageWidth = custom.ImageWidth = width;
+        box.ImageHeight = custom.ImageHeight = height;
+        EXPECT_EQ(extended ? rig.kiv.KIVCreateStdImageEx(rig.session, KIV_IMAGE_CUSTOM, 0, &custom, 68)
+                           : rig.Show(box, &farRight),
+                  status)
+            << (extended ? "extended " : "standard ") << width << " x " << height;
+        rig.kiv.KIVReleaseImage(rig.session, kImageId);
+    }
     ASSERT_EQ(rig.Show(StandardImage(KIV_IMAGE_OK_BOX)), KIV_S_SUCCESS);
     EXPECT_EQ(rig.window.Capture(), rig.Centred(rig.IssuedPicture()));
     EXPECT_EQ(rig.Click({2, 2}), KIV_E_INVALID_MOUSE_INPUT);
@@ -179,9 +265,23 @@ TEST_P(PinEntry, ThePressedButtonIsMarkedUntilItIsReleased)
         return rig.window.Capture();
     };
 
+    rig.trace.Clear();
     EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &pad[4]), KIV_E_VALID_MOUSE_INPUT);
     const Picture marked = rig.window.Capture();
     EXPECT_NE(marked, plain);
+    // Direct3D 9Ex frames the button in grey, its border colour and light grey; Direct3D 11 lays the inverse of its
+    // button colour half over it.
+    const std::vector<CapturedEvent> presses = rig.trace.Events(99);
+    ASSERT_EQ(presses.size(), 1u);
+    const int left = static_cast<int>(presses[0]["pRect_left"].number);
+    const int middle = static_cast<int>(presses[0]["pRect_top"].number + presses[0]["pRect_bottom"].number) / 2;
+    if (GetParam() == Path::Direct3D9) {
+        EXPECT_EQ(marked.Crop(left, middle, 3, 1).pixels,
+                  (std::vector<uint32_t>{0x808080, SwapRedAndBlue(kBorderColor), 0xA0A0A0}));
+    } else {
+        EXPECT_TRUE(IsHalfOver(marked.At(left + 2, middle), ~SwapRedAndBlue(kButtonColor) & 0xFFFFFF,
+                               plain.At(left + 2, middle)));
+    }
     EXPECT_EQ(repainted(), marked);
     EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &pad[5]), KIV_E_INVALID_MOUSE_INPUT);
     EXPECT_EQ(rig.window.Capture(), plain);
@@ -205,21 +305,92 @@ TEST_P(PinEntry, ThePressedButtonIsMarkedUntilItIsReleased)
     EXPECT_TRUE(rig.trace.Events(155).empty());
 }
 
+TEST_P(PinEntry, AReleasedImageGivesWayToTheBackgroundOfTheKindAskedFor)
+{
+    Rig rig(GetParam());
+    rig.Open();
+    const bool on9 = GetParam() == Path::Direct3D9;
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    const Picture padAlone = rig.window.Capture();
+    const Picture background = rig.Centred({});
+    // A small OK box over the middle of the pad.
+    KivStdImage box = StandardImage(KIV_IMAGE_OK_BOX, kImageId + 1);
+    box.ImageWidth = 60;
+    box.ImageHeight = 40;
+    constexpr int kBoxLeft = (Rig::kWidth - 60) / 2;
+    constexpr int kBoxTop = (Rig::kHeight - 40) / 2;
+    Picture hole = padAlone;
+    hole.Paste(Picture::Filled(60, 40, SwapRedAndBlue(kWindowColor)), kBoxLeft, kBoxTop);
+
+    const struct {
+        const char* name;
+        uint32_t kind;
+        std::optional<Picture> left; ///< none: the window stays as it was
+    } cases[] = {
+        // Direct3D 9Ex fills the place of the image on its back buffer; Direct3D 11 clears all of it.
+        {"through Direct3D", KIV_REFRESH_DIRECT3D, on9 ? hole : background},
+        {"through GDI", KIV_REFRESH_GDI, background},
+        {"of no kind", 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(rig.Show(box), KIV_S_SUCCESS);
+        // Direct3D 9Ex repaints every image, the first on the background; Direct3D 11 shows the last that it composed.
+        Picture both = on9 ? padAlone : background;
+        both.Paste(rig.IssuedPicture(), kBoxLeft, kBoxTop);
+        rig.window.Fill(0);
+        ASSERT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+        EXPECT_EQ(rig.window.Capture(), both);
+
+        rig.trace.Clear();
+        EXPECT_EQ(rig.kiv.KIVReleaseImageEx(rig.session, kImageId + 1, c.kind), KIV_S_SUCCESS);
+        EXPECT_EQ(rig.window.Capture(), c.left.value_or(both));
+        const std::vector<CapturedEvent> refreshes = rig.trace.Events(94);
+        ASSERT_EQ(refreshes.size(), 1u);
+        EXPECT_EQ(refreshes[0]["refreshBkType"].number, c.kind);
+        EXPECT_EQ(refreshes[0]["bGDI"].number, 0u);
+        if (on9) {
+            ASSERT_EQ(rig.kiv.KIVRepaintImage(rig.session, kImageId), KIV_S_SUCCESS);
+        }
+    }
+
+    // Closing releases what is still on show through Direct3D; the window's fill by GDI that follows has no place.
+    rig.trace.Clear();
+    rig.Close();
+    const std::vector<CapturedEvent> atClose = rig.trace.Events(94);
+    ASSERT_EQ(atClose.size(), 1u);
+    EXPECT_EQ(atClose[0]["refreshBkType"].number, KIV_REFRESH_DIRECT3D);
+}
+
 TEST_P(PinEntry, ClicksGoToTheLatestImageThatWasShown)
 {
     Rig rig(GetParam());
     rig.Open();
     ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
     EXPECT_EQ(rig.ClickDigits("12"), KIV_S_SUCCESS);
+    // A release on another button records nothing. Both corners of a button are its own.
+    const std::array<KivImagePosition, 10> digits = rig.ReadPad();
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &digits[5]), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &digits[6]), KIV_E_INVALID_MOUSE_INPUT);
+    const KivImagePosition* const positions = ButtonPad().ButtonPositions;
+    const KivImagePosition* const two = std::find_if(positions, positions + KIV_PAD_BUTTONS, [&](KivImagePosition at) {
+        return Rect::At(at.ImagePositionX, at.ImagePositionY, kButtonWidth, kButtonHeight)
+            .Holds(digits[2].ImagePositionX, digits[2].ImagePositionY);
+    });
+    ASSERT_NE(two, positions + KIV_PAD_BUTTONS);
+    EXPECT_EQ(rig.Click(*two), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click({static_cast<uint16_t>(two->ImagePositionX + kButtonWidth),
+                         static_cast<uint16_t>(two->ImagePositionY + kButtonHeight)}),
+              KIV_E_VALID_MOUSE_INPUT);
     EXPECT_EQ(rig.Show(StandardImage()), KIV_E_IMAGE_ID_IN_USE);
     EXPECT_EQ(rig.ClickDigits("3"), KIV_S_SUCCESS);
     EXPECT_EQ(rig.kiv.KIVSubmitInput(rig.session, kImageId, 0, nullptr), KIV_S_SUCCESS);
-    EXPECT_EQ(rig.applet->LastPin(), "123") << "an image that was refused changes nothing";
+    EXPECT_EQ(rig.applet->LastPin(), "12223") << "an image that was refused changes nothing";
 
     EXPECT_EQ(rig.ClickDigits("99"), KIV_S_SUCCESS);
     ASSERT_EQ(rig.Show(ExtendedImage(kImageId + 20)), KIV_S_SUCCESS);
     EXPECT_EQ(rig.ClickDigits("456", kImageId + 20), KIV_S_SUCCESS);
-    EXPECT_EQ(rig.applet->LastPin(), "123");
+    EXPECT_EQ(rig.applet->LastPin(), "12223");
     ASSERT_EQ(rig.ShowButtonPad(kImageId + 30), KIV_S_SUCCESS);
     EXPECT_EQ(rig.ClickDigits("78", kImageId + 30), KIV_S_SUCCESS);
     EXPECT_EQ(rig.Submit(kImageId + 30), "78") << "keys of the first pad mean nothing on this one";
@@ -275,6 +446,9 @@ TEST(Input, APinEnteredTwiceIsComparedWithoutBeingKnown)
     EXPECT_EQ(std::vector(ids, ids + 3), (std::vector<uint32_t>{digits.find('3'), digits.find('5'), 99}));
     EXPECT_EQ(elementIds(0), KIV_S_SUCCESS);
     EXPECT_EQ(count, 0u);
+    EXPECT_EQ(rig.ClickDigits("3536"), KIV_S_SUCCESS);
+    EXPECT_EQ(elementIds(KIV_ELEMENT_IDS_COMPARE_HALVES | KIV_ELEMENT_IDS_ERASE), KIV_E_ELEMENT_IDS_MISMATCH)
+        << "halves that differ in their last id alone";
 
     const KivImagePosition point = rig.ReadPad()[8];
     for (KivResultType expected : {KIV_E_VALID_UNIQUE_MOUSE_INPUT, KIV_E_VALID_MOUSE_INPUT}) {
@@ -362,6 +536,21 @@ TEST_P(PinEntry, TheAppletsImageSizeIsNotTrusted)
     MisstateImageSize(rig, 10, 0);
     ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
     EXPECT_EQ(rig.window.Capture().Crop(112, 140, kButtonWidth, kButtonHeight), rig.IssuedPicture(8));
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+
+    // Nor are the keys that it gives the buttons: one past the last key, and the largest, leave their places dead.
+    const auto seen = std::make_shared<int>(0);
+    rig.applet->SetAnswerHook([=](const sim::applet::Request& request, ByteVector& answer, uint32_t&) {
+        if (request.bytes.at(18) == 6 && (*seen)++ == KIV_PAD_BUTTONS - 1) {
+            answer.at(218) = KIV_PAD_BUTTONS;
+            answer.at(219) = 0xFF;
+        }
+    });
+    ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Click({30, 84}), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click({82, 84}), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Click({134, 84}), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Submit().size(), 1u);
 }
 
 /// Has the applet's next window answer fill its room and state a payload one byte longer, which the length check

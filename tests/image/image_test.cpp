@@ -34,7 +34,7 @@ TEST(Layout, CentresByHalvingEachSideApart)
 
 TEST(ImageObject, HitsInWindowPixelsAndRecordsInImagePixels)
 {
-    KivImageObject image = MakeImage(Rect{0, 0, 400, 300}, {{10, 10, 21, 20}, {30, 10, 20, 20}});
+    KivImageObject image = MakeImage(Rect{0, 0, 400, 300}, {{10, 10, 21, 20}, {30, 10, 30, 20}});
     EXPECT_EQ(image.destination(), (Rect{0, 0, 399, 299}));
     const Rect centred = {1, 1, 400, 300};
     EXPECT_EQ(image.ElementRect(0, centred), (Rect{21, 31, 63, 91}));
@@ -43,10 +43,12 @@ TEST(ImageObject, HitsInWindowPixelsAndRecordsInImagePixels)
     EXPECT_EQ(image.HitTest({63, 91}, centred), 0u) << "edges are inside, and the first of two elements wins";
     EXPECT_EQ(image.HitTest({64, 91}, centred), 1u);
     EXPECT_FALSE(image.HitTest({20, 31}, centred));
+    EXPECT_FALSE(image.HitTest({21, 30}, centred));
     EXPECT_FALSE(image.HitTest({63, 92}, centred));
 
     image.RecordElementClick(0);
-    EXPECT_EQ(Clicks(image), (std::vector{20, 20}));
+    image.RecordElementClick(1);
+    EXPECT_EQ(Clicks(image), (std::vector{20, 20, 45, 20}));
 }
 
 TEST(ImageObject, NoClickReachesAnEleventhElementOrOneWhoseBoundsOverflow)
@@ -79,6 +81,7 @@ TEST(ImageObject, WithoutElementsAClickIsAPressAndReleaseAtOnePoint)
     KivImageObject plain = MakeImage(std::nullopt, {});
     plain.PressAt({130, 90});
     EXPECT_FALSE(plain.ReleaseAt({131, 90}, {100, 75, 300, 175}));
+    EXPECT_FALSE(plain.ReleaseAt({130, 91}, {100, 75, 300, 175}));
     EXPECT_TRUE(plain.ReleaseAt({130, 90}, {100, 75, 300, 175}));
     EXPECT_EQ(Clicks(plain), (std::vector{30, 15}));
 
