@@ -159,6 +159,12 @@ TEST_F(Prng, MatchesTheExamplesOfFips186)
     Seed(160, xkey);
     EXPECT_EQ(Draw(165), "162070b3223dba372fde1c0ffc7b2e3b498b260614");
 
+    // A block equal to the modulus is reduced to zero, and the key moves by one alone.
+    Seed(160, xkey);
+    PrngSetModulus(Number("2070b3223dba372fde1c0ffc7b2e3b498b260614"), state_);
+    EXPECT_EQ(Draw(160), "0");
+    EXPECT_EQ(Key(), "bd029bbe7f51960bcf9edb2b61f06f0feb5a38b7");
+
     // The generation of k, whose t is SHA-1's rotated by a word.
     Seed(160, "687a66d90648f993867e121f4ddf9ddb01205584");
     PrngSetH0(Number("67452301 c3d2e1f0 10325476 98badcfe efcdab89"), state_);

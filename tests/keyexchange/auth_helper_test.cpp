@@ -204,6 +204,8 @@ TEST_F(KeyExchange, AKeyWhoseNumbersDoNotHoldTogetherIsRefusedAtOnce)
     } cases[] = {
         {"exponent longer than the modulus", modulus, longExponent.data(), static_cast<uint32_t>(longExponent.size())},
         {"modulus with a leading zero byte", leadingZero, exponent, 3},
+        {"empty exponent", modulus, exponent, 0},
+        {"no exponent", modulus, nullptr, 3},
     };
     for (const auto& c : cases) {
         HRESULT result = S_OK;

@@ -17,6 +17,11 @@ TEST(KeyWrap, EncryptsWholeBlocksUnderTheFirstSixteenKeyBytes)
     ByteVector out(22, 0xEE);
     EXPECT_EQ(AesEcbEncryptBuffer(kSource.data(), 20, out.data(), 22, kKey.data(), 20), 0U);
     EXPECT_EQ(ToHex(out), "69c4e0d86a7b0430d8cdb78070b4c55aeeeeeeeeeeee");
+
+    // A destination just as long as the source is long enough.
+    ByteVector exact(16);
+    EXPECT_EQ(AesEcbEncryptBuffer(kSource.data(), 16, exact.data(), 16, kKey.data(), 16), 0U);
+    EXPECT_EQ(ToHex(exact), "69c4e0d86a7b0430d8cdb78070b4c55a");
 }
 
 TEST(KeyWrap, RefusesNullPointersBeforeBadLengthsAndWritesNothing)

@@ -130,6 +130,15 @@ TEST_F(LumoRequests, ASessionSendsModeHandleAndKeyRecords)
     EXPECT_EQ(device_.ForceHeavyMode(0x30000), 0u);
     EXPECT_EQ(device_.GetLumoHandle(&handle_), 0u);
     EXPECT_EQ(session_.TakeRequests().back(), "524: 00000300 10000000 00000000 00000000 > 20");
+
+    // A new session starts from the full mode, and fetches its handle anew.
+    session_.answer[7] = 0x20000;
+    EXPECT_EQ(device_.ForceHeavyMode(0x30000), 0u);
+    device_.UninitializeDevice();
+    CreateService(device_);
+    EXPECT_EQ(device_.SetNewKey(4, kSecondKey.data()), 0x6002u);
+    EXPECT_EQ(device_.GetLumoHandle(&handle_), 0u);
+    EXPECT_EQ(session_.TakeRequests().back(), "524: 00000300 10000000 00000000 00000000 > 20");
 }
 
 TEST_F(LumoRequests, CallsOutOfOrderAreRefusedWithoutARequest)
