@@ -12,9 +12,10 @@
  * handle that it does not know, or that was closed; and a null pointer gives KIV_E_INVALID_PARAMS unless the
  * comment says otherwise.
  *
- * A pointer must cover as many bytes as the call says it reads or writes. The library does not probe it: a pointer
- * that falls short faults inside the call. A call that is left by longjmp, or by unwinding such a fault past the
- * library, keeps the library's lock, so that the calls of other threads then wait for ever.
+ * A pointer must cover as many bytes as the call says it reads or writes. The library does not probe it: past a
+ * pointer that falls short it reads or writes whatever lies there, or faults. A call that is left by longjmp (from a
+ * window procedure or the event callback that it has called) or by unwinding a fault past the library keeps the
+ * library's lock, so that every call of another thread then waits for ever.
  *
  * Calls do not nest. Direct3D may send the window a message in the middle of one; a call that the window procedure
  * makes then does nothing and fails (KIV_E_FAILURE; KIVGetCapabilities answers KIV_E_UNAVAILABLE), unless it is one
@@ -294,11 +295,12 @@ KivResultType KIVCALL KIVDeInit(uint32_t appletInstanceId);
  * `in` is null exactly when `inSize` is 0; framed, the message takes at most 65,516 bytes (KIV_E_INVALID_PARAMS),
  * and in the direct mode (KIV_COMMSMODE_DIRECT) the host interface sets the limit. *outSize gives the capacity,
  * which is not 0 when there is an `out`, and receives the answer's length. With a null `out` the answer is dropped
- * and `outSize` is optional. An answer longer than the capacity is not copied: *outSize then exceeds the capacity,
- * or the status is KIV_E_INTERNAL_SERVICE_ERROR.
- * An `appletInstanceId` of 0 gives KIV_E_INVALID_PARAMS, and nothing is sent.
+ * and `outSize` is optional. An `appletInstanceId` of 0 gives KIV_E_INVALID_PARAMS, and nothing is sent.
  * KIV_E_INVALID_APP_INSTANCE_ID: no such applet session. KIV_E_INSUFFICIENT_BUFFER_SIZE: the applet answered nothing,
- * or the host interface found no room; *outSize is then left as it was. Otherwise the statuses of an exchange. */
+ * or the host interface found no room; *outSize is then left as it was. Otherwise the statuses of an exchange.
+ *
+ * Warning: an answer longer than the capacity is never copied, but a framed answer may reach one byte into its
+ * trailer: then the status is KIV_S_SUCCESS and *outSize is one more than the capacity. Compare before reading. */
 KivResultType KIVCALL KIVSendRecv(uint32_t appletInstanceId, uint32_t handle, uint16_t dataType, uint32_t inSize,
                                   const uint8_t* in, uint32_t* outSize, uint8_t* out, uint32_t commandId);
 
