@@ -14,8 +14,8 @@
  *
  * A pointer must cover as many bytes as the call says it reads or writes. The library does not probe it: past a
  * pointer that falls short it reads or writes whatever lies there, or faults. A call that is left by longjmp (from a
- * window procedure or the event callback that it has called) or by unwinding a fault past the library keeps the
- * library's lock, so that every call of another thread then waits for ever.
+ * window procedure that it has sent a message) or by unwinding a fault past the library keeps the library's lock,
+ * so that every call of another thread then waits for ever.
  *
  * Calls do not nest. Direct3D may send the window a message in the middle of one; a call that the window procedure
  * makes then does nothing and fails (KIV_E_FAILURE; KIVGetCapabilities answers KIV_E_UNAVAILABLE), unless it is one
