@@ -292,7 +292,7 @@ KivResultType KIVCALL KIVInitEx(uint32_t commsConfig, const char* appletId, uint
 KivResultType KIVCALL KIVDeInit(uint32_t appletInstanceId);
 
 /* Exchanges one message of the application's own with the applet, under the host-interface command `commandId`.
- * `in` is null exactly when `inSize` is 0; framed, the message takes at most 65,516 bytes (KIV_E_INVALID_PARAMS),
+ * `in` is null exactly when `inSize` is 0; framed, `inSize` is at most 65,516 (KIV_E_INVALID_PARAMS),
  * and in the direct mode (KIV_COMMSMODE_DIRECT) the host interface sets the limit. *outSize gives the capacity,
  * which is not 0 when there is an `out`, and receives the answer's length. With a null `out` the answer is dropped
  * and `outSize` is optional. An `appletInstanceId` of 0 gives KIV_E_INVALID_PARAMS, and nothing is sent.
@@ -323,8 +323,8 @@ KivResultType KIVCALL KIVSendRecv(uint32_t appletInstanceId, uint32_t handle, ui
  * Warning: KIV_E_IMAGE_SPANNING_DISPLAYS, when the window crosses the edge of that monitor's work area (whether or
  * not another display lies beyond), is a success that shows nothing. The handle is valid and must be closed, but the
  * session has no device: KIVSetStreamKey, KIVCreateStdImage and KIVCreateStdImageEx answer KIV_E_FAILURE in it,
- * KIVSubmitFrame and KIVRepaintImage KIV_E_CANNOT_DISPLAY_IMAGE, and no click hits. Moving the window does not mend
- * it: close the session, move the window inside the work area, and establish again. */
+ * KIVSubmitFrame KIV_E_CANNOT_DISPLAY_IMAGE, and no click hits. Moving the window does not mend it: close the
+ * session, move the window inside the work area, and establish again. */
 KivResultType KIVCALL KIVEstablishSession(const KivProps* props, uint32_t* pSessionHandle);
 
 /* Releases the session's images, ends its event registration and frees the machine's session. It answers
@@ -365,7 +365,7 @@ KivResultType KIVCALL KIVRegisterEvents(uint32_t sessionHandle, const KivEvents*
  * The description is checked before anything reaches the applet, in this order. KIV_E_INVALID_PARAMS: `length` does
  * not match the logo. KIV_E_INVALID_IMAGE_ID: an id outside KIV_FIRST_IMAGE_ID to KIV_LAST_IMAGE_ID.
  * KIV_E_INVALID_KIVSTDIMAGE_TYPE: another type of image. KIV_E_INVALID_INPUT: the logo, borders and buttons (three by
- * four for a PIN pad) do not fit the image. Then KIV_E_IMAGE_ID_IN_USE: release it first; and the client area.
+ * four for a PIN pad) do not fit the image. Then KIV_E_IMAGE_ID_IN_USE: release it first; then the client area.
  * Then the statuses of an exchange, such as KIV_E_INVALID_APP_INPUT when the applet refuses the description, and
  * KIV_E_INVALID_INPUT when it answers with an empty image. KIV_E_CANNOT_DISPLAY_IMAGE: the applet's image is smaller
  * than the picture, or the driver cannot show it. KIV_E_FAILURE: a chunk of the image did not come whole, or the
@@ -375,8 +375,8 @@ KivResultType KIVCALL KIVCreateStdImage(uint32_t sessionHandle, const KivImagePo
 
 /* The same for an extended description; `imageType` is KIV_IMAGE_PINPAD or KIV_IMAGE_CUSTOM. `length` is
  * sizeof(KivStdImageEx) plus the size of each block that is present (40, 40, 8, 16 and 8 bytes), without the bytes
- * that the data blocks point to. KIV_E_INVALID_PARAMS also for a data block with a Length and no Data, and for more
- * than 65,512 bytes of `length` and data blocks together (with AuxData alone, 65,436 in its block). An unknown
+ * that the data blocks point to. KIV_E_INVALID_PARAMS also for a data block with a Length and no Data and, framed,
+ * for more than 65,512 bytes of `length` and data blocks together (with AuxData alone, 65,436 in its block). An unknown
  * session handle gives KIV_E_INVALID_APP_INPUT. The other statuses are those of KIVCreateStdImage; the ids of a pad's
  * buttons and strip must be free (KIV_E_IMAGE_ID_IN_USE), and the buttons must lie within the client area.
  * A pad that fails part-way keeps the ids of the buttons made so far; release them with KIV_ALL_IMAGES.
@@ -434,8 +434,8 @@ KivResultType KIVCALL KIVReleaseImageEx(uint32_t sessionHandle, uint32_t imageId
  */
 
 /* Forward every press and release of the mouse button. The answer is KIV_E_VALID_MOUSE_INPUT when a press hit an
- * element or a release completed a click, and the harmless KIV_E_INVALID_MOUSE_INPUT otherwise: for a CAPTCHA, and
- * for a press outside the work area of the protected monitor, whatever the image id.
+ * element or a release completed a click, and the harmless KIV_E_INVALID_MOUSE_INPUT otherwise, as for every click
+ * on a CAPTCHA and for a press outside the work area of the protected monitor, whatever the image id.
  *
  * Warning: the limit of 127 clicks is tested before a click is counted, so the 128th is still recorded and only the
  * 129th gives KIV_E_CLICK_INPUT_COUNT_MAX. Frames and the independent-button pad take 255 clicks. */
