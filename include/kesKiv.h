@@ -367,7 +367,8 @@ KivResultType KIVCALL KIVRegisterEvents(uint32_t sessionHandle, const KivEvents*
  * KIV_E_INVALID_KIVSTDIMAGE_TYPE: another type of image. KIV_E_INVALID_INPUT: the logo, borders and buttons (three by
  * four for a PIN pad) do not fit the image. Then KIV_E_IMAGE_ID_IN_USE: release it first; then the client area.
  * Then the statuses of an exchange, such as KIV_E_INVALID_APP_INPUT when the applet refuses the description, and
- * KIV_E_INVALID_INPUT when it answers with an empty image. KIV_E_CANNOT_DISPLAY_IMAGE: the applet's image is smaller
+ * KIV_E_INVALID_INPUT when it answers with no image, or with an answer longer than its room, which is not read.
+ * KIV_E_CANNOT_DISPLAY_IMAGE: the applet's image is smaller
  * than the picture, or the driver cannot show it. KIV_E_FAILURE: a chunk of the image did not come whole, or the
  * driver refused the image's key. */
 KivResultType KIVCALL KIVCreateStdImage(uint32_t sessionHandle, const KivImagePosition* position, KivStdImage* image,
@@ -381,7 +382,8 @@ KivResultType KIVCALL KIVCreateStdImage(uint32_t sessionHandle, const KivImagePo
  * buttons and strip must be free (KIV_E_IMAGE_ID_IN_USE), and the buttons must lie within the client area.
  * A pad that fails part-way keeps the ids of the buttons made so far; release them with KIV_ALL_IMAGES.
  *
- * Warning: when the applet answers with an empty image the result is KIV_S_SUCCESS, and nothing is shown. */
+ * Warning: when the applet answers with no image, or with an answer longer than its room, the result is
+ * KIV_S_SUCCESS, and nothing is shown. */
 KivResultType KIVCALL KIVCreateStdImageEx(uint32_t sessionHandle, uint32_t imageType, uint32_t flags,
                                           const KivStdImageEx* image, uint32_t length);
 
