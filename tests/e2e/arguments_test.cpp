@@ -5,6 +5,9 @@
 namespace kiv::test {
 namespace {
 
+using sim::applet::Entry;
+using sim::applet::kAppletName;
+
 constexpr uint32_t kStale = 0x5EED;
 
 #define REFUSAL(status, call)                                                                                          \
@@ -47,6 +50,14 @@ TEST(Arguments, EachExportRefusesWithItsStatusAndLeavesTheLockFree)
     colorsNowhere.ButtonPositions = nullptr;
     colorsNowhere.PadFrameData = nullptr;
     colorsNowhere.DistinctButtonColors = unreadable.As<uint32_t>();
+    // A framed message has 16-bit lengths: 19 bytes of framing leave 65,516 for the request, of which an extended
+    // window request takes 4 and its description 76.
+    const ByteVector longest(65517);
+    const KivDataBlock overlongBlock = {65437, longest.data()};
+    KivStdImageEx overlong = ButtonPad(kImageId + 100);
+    overlong.ButtonPositions = nullptr;
+    overlong.PadFrameData = nullptr;
+    overlong.AuxData = &overlongBlock;
 
     const Refusal refusals[] = {
         REFUSAL(33, KIVGetVersion(nullptr)),
@@ -54,6 +65,7 @@ TEST(Arguments, EachExportRefusesWithItsStatusAndLeavesTheLockFree)
         REFUSAL(10, KIVInit(0, nullptr, nullptr)),
         REFUSAL(33, KIVInit(0, "x", nullptr)),
         REFUSAL(10, KIVInit(0, "no such applet", &zero)),
+        REFUSAL(10, KIVInitEx(0, "no such applet", &zero, 8)),
         REFUSAL(1, KIVInit(0, nullptr, &ownApplet)),
         REFUSAL(23, KIVDeInit(kStale)),
         REFUSAL(33, KIVEstablishSession(nullptr, &word)),
@@ -74,6 +86,7 @@ TEST(Arguments, EachExportRefusesWithItsStatusAndLeavesTheLockFree)
         REFUSAL(33, KIVCreateStdImageEx(session, 1, 0, nullptr, 68)),
         REFUSAL(38, KIVCreateStdImageEx(kStale, 1, 0, &colorsNowhere, 68)),
         REFUSAL(33, KIVCreateStdImageEx(session, 1, 0, &colorsNowhere, 68)),
+        REFUSAL(33, KIVCreateStdImageEx(session, 1, 0, &overlong, 76)),
         REFUSAL(4, KIVMouseDown(kStale, kImageId, nullptr)),
         REFUSAL(33, KIVMouseDown(session, unknownId, nullptr)),
         REFUSAL(6, KIVMouseDown(session, unknownId, &offMonitor)),
@@ -86,6 +99,7 @@ TEST(Arguments, EachExportRefusesWithItsStatusAndLeavesTheLockFree)
         REFUSAL(18, KIVSubmitInput(session, KIV_ALL_IMAGES, 0, nullptr)),
         REFUSAL(33, KIVSubmitInputAndGetResponse(kStale, kImageId, nullptr, bytes)),
         REFUSAL(4, KIVSubmitInputAndGetResponse(kStale, kImageId, &word, nullptr)),
+        REFUSAL(33, KIVSubmitInputAndGetResponse(kStale, kImageId, &zero, bytes)),
         REFUSAL(18, KIVSubmitInputAndGetResponse(session, unknownId, &word, bytes)),
         REFUSAL(4, KIVClearInput(kStale, kImageId)),
         REFUSAL(18, KIVClearInput(session, unknownId)),
@@ -95,12 +109,14 @@ TEST(Arguments, EachExportRefusesWithItsStatusAndLeavesTheLockFree)
         REFUSAL(4, KIVSubmitFrame(kStale, 1, nullptr, 0, nullptr)),
         REFUSAL(33, KIVSubmitFrame(session, 1, nullptr, 0, bytes)),
         REFUSAL(2, KIVSubmitFrame(session, 1, nullptr, 16, bytes)),
+        REFUSAL(18, KIVSubmitFrame(session, KIV_ALL_IMAGES, nullptr, 16, bytes)),
         REFUSAL(29, KIVSubmitFrame(session, 1, nullptr, wideFrame.size(), wideFrame.data())),
         REFUSAL(33, KIVSendRecv(0, 0, 0, 0, nullptr, nullptr, nullptr, 1)),
         REFUSAL(33, KIVSendRecv(kStale, 0, 0, 4, nullptr, nullptr, nullptr, 1)),
         REFUSAL(33, KIVSendRecv(applet, 0, 0, 0, bytes, nullptr, nullptr, 1)),
         REFUSAL(33, KIVSendRecv(applet, 0, 0, 4, bytes, nullptr, bytes, 1)),
         REFUSAL(33, KIVSendRecv(applet, 0, 0, 4, bytes, &zero, bytes, 1)),
+        REFUSAL(33, KIVSendRecv(applet, 0, 0, 65517, longest.data(), nullptr, nullptr, 1)),
         REFUSAL(23, KIVSendRecv(kStale, 0, 0, 0, nullptr, nullptr, nullptr, 1)),
         REFUSAL(4, KIVRepaintImage(kStale, kImageId)),
         REFUSAL(18, KIVRepaintImage(session, unknownId)),
@@ -115,6 +131,28 @@ TEST(Arguments, EachExportRefusesWithItsStatusAndLeavesTheLockFree)
         EXPECT_EQ(run(), status) << call;
         ASSERT_TRUE(rig.kiv.LockIsFree()) << call;
     }
+
+    // The host interface's refusals of a new or an attached applet session reach the caller as their statuses.
+    const struct {
+        Entry entry;
+        uint32_t code;
+        uint32_t id;
+        KivResultType status;
+    } answers[] = {
+        {Entry::CreateSession, sim::zeb::kSessionAborted, 0, KIV_E_APP_SESSION_ABORTED},
+        {Entry::CreateSession, sim::zeb::kBufferTooSmall, 0, KIV_E_INSUFFICIENT_BUFFER_SIZE},
+        {Entry::CreateSession, sim::zeb::kBadCall, 0, KIV_E_INTERNAL_SERVICE_ERROR},
+        {Entry::GetSessionInfo, sim::zeb::kSessionAborted, kStale, KIV_E_APP_SESSION_ABORTED},
+        {Entry::GetSessionInfo, sim::zeb::kBadCall, kStale, KIV_E_INVALID_APP_INSTANCE_ID},
+    };
+    const size_t openSessions = rig.applet->OpenSessions().size();
+    for (const auto& [entry, code, id, status] : answers) {
+        rig.applet->FailNext(entry, code);
+        uint32_t asked = id;
+        EXPECT_EQ(rig.kiv.KIVInit(0, kAppletName, &asked), status) << code;
+        EXPECT_EQ(asked, id) << code;
+    }
+    EXPECT_EQ(rig.applet->OpenSessions().size(), openSessions);
 
     EXPECT_TRUE(rig.applet->Requests().empty());
     EXPECT_EQ(word, 4u);

@@ -158,6 +158,8 @@ TEST_P(Session, AWindowAcrossTwoDisplaysGetsASessionThatShowsNothing)
     EXPECT_EQ(rig.kiv.KIVWindowMove(spanning), KIV_S_SUCCESS);
     EXPECT_EQ(rig.Show(StandardImage()), KIV_E_FAILURE);
     EXPECT_EQ(rig.ShowButtonPad(), KIV_E_FAILURE);
+    const uint8_t key[16] = {};
+    EXPECT_EQ(rig.kiv.KIVSetStreamKey(spanning, sizeof key, key), KIV_E_FAILURE);
     EXPECT_EQ(rig.Click({20, 80}), KIV_E_INVALID_MOUSE_INPUT);
     const ByteVector frame = Frame(Picture::Pattern(8, 8));
     EXPECT_EQ(rig.kiv.KIVSubmitFrame(spanning, 1, nullptr, frame.size(), frame.data()), KIV_E_CANNOT_DISPLAY_IMAGE);
