@@ -81,6 +81,15 @@ TEST_F(ZebLoader, RunsOnlyTheMakersLibraryAndKeepsOnlyACompleteOne)
     EXPECT_EQ(UnloadZeb(), -15);
 }
 
+decltype(FreeLibrary)* g_freeLibrary = nullptr;
+
+BOOL WINAPI FreeAndComplain(HMODULE module)
+{
+    g_freeLibrary(module);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
 TEST_F(ZebLoader, LoadsOnceAndFreesOnce)
 {
     SetGex(L".");
@@ -93,6 +102,16 @@ TEST_F(ZebLoader, LoadsOnceAndFreesOnce)
     EXPECT_NE(GetModuleHandleW(L"ZEB.dll"), nullptr);
     EXPECT_EQ(UnloadZeb(), 0);
     EXPECT_EQ(GetModuleHandleW(L"ZEB.dll"), nullptr);
+    EXPECT_EQ(UnloadZeb(), -15);
+
+    // A module that the system says it did not free is forgotten all the same, and the caller hears of it.
+    ASSERT_EQ(LoadZeb(&caps), 0);
+    {
+        const Redirection redirection(nullptr, "FreeLibrary", FreeAndComplain);
+        g_freeLibrary = redirection.Original<decltype(FreeLibrary)>();
+        EXPECT_EQ(UnloadZeb(), -1);
+    }
+    EXPECT_FALSE(IsZebLoaded());
     EXPECT_EQ(UnloadZeb(), -15);
 }
 
