@@ -50,16 +50,18 @@ TEST(Framing, JudgesAResponseByItsTrailer)
     }
 }
 
-TEST(Framing, TellsTheLengthOfAPayloadThatDoesNotFitAndCopiesNothing)
+TEST(Framing, CopiesAPayloadThatFitsAndTellsTheLengthOfOneThatDoesNot)
 {
     for (const auto& [mode, hex] : {std::pair(0U, "0102030405 00010000 0065 000b 00000000 0005"),
                                     std::pair(KIV_COMMSMODE_DIRECT, "0102030405")}) {
-        ByteVector response = FromHex(hex);
-        ByteVector destination(4, 0xEE);
-        uint32_t length = 4;
-        EXPECT_EQ(KivOQA(mode).ProcessResponse(response, destination.data(), &length), KIV_S_SUCCESS);
-        EXPECT_EQ(length, 5U);
-        EXPECT_EQ(destination, ByteVector(4, 0xEE));
+        for (const uint32_t room : {4U, 5U}) {
+            ByteVector response = FromHex(hex);
+            ByteVector destination(room, 0xEE);
+            uint32_t length = room;
+            EXPECT_EQ(KivOQA(mode).ProcessResponse(response, destination.data(), &length), KIV_S_SUCCESS);
+            EXPECT_EQ(length, 5U);
+            EXPECT_EQ(destination, room == 5 ? FromHex("0102030405") : ByteVector(4, 0xEE)) << mode;
+        }
     }
 }
 

@@ -37,7 +37,10 @@ TEST_F(SessionTrace, TellsHowAnExchangeEnded)
         uint64_t messageId;
     } cases[] = {
         {{Framed({})}, {161, 197}, "KIVOQA_RESP_OK", 37},
+        {{Framed({}, 12)}, {161, 196, 189}, "KIV_OQA_RET_E_MEMORY", 29},
         {{Framed({}, 13)}, {161, 196, 189}, "KIV_OQA_RET_E_INVALID_INPUT", 30},
+        {{Framed({}, 14)}, {161, 196, 189}, "KIV_OQA_RET_E_NOT_IMPLEMENTED", 31},
+        {{Framed({}, 15)}, {161, 196, 189}, "KIV_MSG_KIVOQA_UNKNOWN_OQA_RET_E_XXX", 133},
         {{Framed({}, 301)}, {161, 193}, "KIV_OQA_PROTO_API_VERSION_ERROR", 33},
         {{ByteVector(13)}, {161, 192}, "KIV_OQA_SIZE_SMALLER_THAN_MIN_RESP", 32},
         {{ByteVector(14)}, {161, 194}, "KIVOQA_OQA_PROTO_API_VERSION_ERROR", 34},
