@@ -183,6 +183,10 @@ TEST_P(PinEntry, AFrameIsShownAndItsElementsTakeClicks)
 {
     Rig rig(GetParam());
     rig.Open();
+    // After an image of the applet's, releasing a frame must not cancel anything there.
+    ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
+    ASSERT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId), KIV_S_SUCCESS);
+    rig.applet->ClearRecords();
     const Picture picture = Picture::Pattern(120, 55);
     const ByteVector frame = Frame(picture, {{0, 0, 19, 9}, {60, 20, 79, 39}});
     const auto clickedElements = [&] {
@@ -219,6 +223,13 @@ TEST_P(PinEntry, AFrameIsShownAndItsElementsTakeClicks)
 
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, 7), KIV_S_SUCCESS);
     EXPECT_TRUE(rig.applet->Requests().empty()) << "the applet has no part in frames";
+
+    // A frame that the display path cannot decrypt is not kept, and the trace tells what the path said.
+    driver::FailCall(GetParam() == Path::Direct3D9 ? "DecryptionBlt" : "VideoProcessorBlt", E_OUTOFMEMORY, 1);
+    rig.trace.Clear();
+    EXPECT_EQ(rig.ShowFrame(frame, 8), KIV_E_CANNOT_DISPLAY_IMAGE);
+    EXPECT_EQ(rig.trace.Events(149).at(0)["HRESULT"].number, static_cast<uint32_t>(E_OUTOFMEMORY));
+    EXPECT_EQ(rig.kiv.KIVRepaintImage(rig.session, 8), KIV_E_INVALID_IMAGE_ID);
 }
 
 TEST_P(PinEntry, AnAnswerWithNoRoomIsRefusedBeforeTheClicksAreSent)
