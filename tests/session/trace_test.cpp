@@ -138,6 +138,20 @@ TEST_F(SessionTrace, GivesEachExchangeItsSizesAndResults)
     ASSERT_EQ(talk.session.GetImageFromFw(0xA1A2A3A4, 8708, image), KIV_S_SUCCESS);
     ExpectNumbers(77, {{"qxHandle", 0xA1A2A3A4}, {"ImageSize", 8708}, {"pImageBuff", address(image.data())}});
     ExpectNumbers(169, {{"State", 146}, {"NumOfChunk", 2}});
+    ExpectNumbers(167, {{"State", 147}});
+    EXPECT_EQ(capture.Events(167).size(), 2U);
+
+    // The second chunk fails, and nothing after it is fetched.
+    capture.Clear();
+    const size_t sent = talk.host.calls.size();
+    talk.Answer(ByteVector(8704));
+    talk.host.replies.push_back({{}, {}, 0x400});
+    image.resize(3 * 8704 + 14);
+    ASSERT_EQ(talk.session.GetImageFromFw(0xA1A2A3A4, 3 * 8704, image), KIV_E_FAILURE);
+    ExpectNumbers(168, {{"State", 153}});
+    EXPECT_EQ(capture.Events(167).size(), 1U);
+    EXPECT_EQ(capture.Events(168).size(), 1U);
+    EXPECT_EQ(talk.host.calls.size() - sent, 2U);
 
     // A window answer: sub-command 2, a CAPTCHA, handle, key, vector and an image of 256 bytes.
     capture.Clear();
