@@ -534,9 +534,18 @@ TEST_P(Pictures, GiveWayToTheBackgroundOfTheKindAskedFor)
         SCOPED_TRACE(call);
         driver::FailCall(call, E_ABORT);
         const EventCapture capture(nullptr);
+        trace::RegisterProvider();
         EXPECT_EQ(display->RefreshBackground(nullptr, kFrameColor, false, 2), E_ABORT);
+        trace::UnregisterProvider();
         EXPECT_NE(Joined(capture.Lines()).find(line), std::string::npos) << Joined(capture.Lines());
         driver::ClearTrouble();
+        // Without a rectangle, an event that says so stands in for the Enter event.
+        std::vector<std::string> nulls;
+        for (const CapturedEvent& event : capture.Events(186)) {
+            if (event.function.ends_with("RefreshBackground"))
+                nulls.push_back(event["Error"].text);
+        }
+        EXPECT_EQ(nulls, std::vector<std::string>{On11() ? "Null pointer passed." : "Pointer Passed Is NULL"});
     }
 }
 
