@@ -222,6 +222,7 @@ TEST_P(Pictures, ThatAreNotAsTheirRequestSaysAreRefusedUnread)
     static constexpr Rect kRowsThatWrap = {0, 0, 0x40000001, 1};
     static constexpr Rect kSizeThatWraps = {0, 0, 0x8000, 0x8000};
     static constexpr Rect kInsideOut = {54, 30, 0, 0};
+    static constexpr Rect kEmpty = {0, 0, 0, 30};
     const struct {
         const char* name;
         void (*change)(DecryptionRequest&);
@@ -231,6 +232,7 @@ TEST_P(Pictures, ThatAreNotAsTheirRequestSaysAreRefusedUnread)
         {"rows that wrap", [](DecryptionRequest& r) { r.imageRect = &kRowsThatWrap; }, E_INVALIDARG},
         {"a size that wraps", [](DecryptionRequest& r) { r.imageRect = &kSizeThatWraps; }, E_INVALIDARG},
         {"inside out", [](DecryptionRequest& r) { r.imageRect = &kInsideOut; }, E_INVALIDARG},
+        {"empty", [](DecryptionRequest& r) { r.imageRect = &kEmpty; }, E_INVALIDARG},
         {"no size of its own", [](DecryptionRequest& r) { r.sourceType = DecryptionRequest::kCaptcha; }, E_INVALIDARG},
         {"no rectangle", [](DecryptionRequest& r) { r.imageRect = nullptr; }, E_FAIL},
         {"no vector", [](DecryptionRequest& r) { r.iv16 = nullptr; }, E_POINTER},
