@@ -1,5 +1,6 @@
 // d3d9.dll: the adapters, the device and its surfaces.
 #include "d3d9_objects.h"
+#include "keyexchange/maker_ids.h"
 #include "machine.h"
 
 #include <optional>
@@ -22,6 +23,17 @@ Monitor MonitorOf(UINT adapter)
 {
     const std::vector<Monitor>& outputs = AdapterAt(adapter).outputs;
     return outputs.empty() ? Monitor::None : outputs.front();
+}
+
+bool IsMakers(UINT adapter)
+{
+    return VendorOf(AdapterAt(adapter)) == VELOR_PCI_VENDOR_ID;
+}
+
+/// The setting speaks for the maker's adapters; those of other makers have overlays.
+bool HasOverlay(UINT adapter)
+{
+    return TheState().settings.overlay || !IsMakers(adapter);
 }
 
 void RequireHardware(UINT adapter, D3DDEVTYPE type)
@@ -96,12 +108,12 @@ private:
         D3DCAPS9 caps{};
         caps.DeviceType = type;
         caps.AdapterOrdinal = adapter;
-        caps.Caps = TheState().settings.overlay ? D3DCAPS_OVERLAY : 0;
+        caps.Caps = HasOverlay(adapter) ? D3DCAPS_OVERLAY : 0;
         return call.Give(out, caps);
     }
 
     /// An overlay is as large as the display at most. The device made next on this object must be for a window of
-    /// the size last asked about, since that is the overlay which the driver has agreed to.
+    /// the size last asked about, on the adapter asked, since that is the overlay which its driver has agreed to.
     HRESULT CheckDeviceOverlayType(Call& call, UINT adapter, D3DDEVTYPE type, UINT width, UINT height, D3DFORMAT format,
                                    D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION rotation, D3DOVERLAYCAPS* out)
     {
@@ -110,10 +122,11 @@ private:
         Require(!mode, "a display mode for an overlay in a window", D3DERR_INVALIDCALL);
         Require(format == D3DFMT_X8R8G8B8 && rotation == D3DDISPLAYROTATION_IDENTITY, "wrong format or rotation");
         const RECT desktop = DesktopOf(MonitorOf(adapter));
-        if (!TheState().settings.overlay || width == 0 || height == 0 ||
+        if (!HasOverlay(adapter) || width == 0 || height == 0 ||
             width > static_cast<UINT>(desktop.right - desktop.left) ||
             height > static_cast<UINT>(desktop.bottom - desktop.top))
             return D3DERR_UNSUPPORTEDOVERLAY;
+        overlay_adapter_ = adapter;
         overlay_size_ = {static_cast<LONG>(width), static_cast<LONG>(height)};
         return call.Give(out, {D3DOVERLAYCAPS_FULLRANGERGB, width, height});
     }
@@ -150,19 +163,21 @@ private:
         Require(chain.PresentationInterval == D3DPRESENT_INTERVAL_ONE, "wrong presentation interval",
                 D3DERR_INVALIDCALL);
         if (chain.SwapEffect == D3DSWAPEFFECT_OVERLAY) {
-            if (!TheState().settings.overlay)
+            if (!HasOverlay(adapter))
                 return D3DERR_UNSUPPORTEDOVERLAY;
             const SIZE size{bounds.right - bounds.left, bounds.bottom - bounds.top};
-            Require(overlay_size_ && overlay_size_->cx == size.cx && overlay_size_->cy == size.cy,
-                    "the overlay was not checked for the window's size", D3DERR_UNSUPPORTEDOVERLAY);
+            Require(overlay_size_ && overlay_adapter_ == adapter && overlay_size_->cx == size.cx &&
+                        overlay_size_->cy == size.cy,
+                    "the overlay was not checked for the window's size on this adapter", D3DERR_UNSUPPORTEDOVERLAY);
         } else {
             Require(chain.SwapEffect == D3DSWAPEFFECT_DISCARD, "wrong swap effect", D3DERR_INVALIDCALL);
         }
-        Create<Device9>(out, chain);
+        Create<Device9>(out, chain, IsMakers(adapter));
         return S_OK;
     }
 
     std::optional<SIZE> overlay_size_;
+    UINT overlay_adapter_ = 0;
 };
 
 } // namespace
@@ -234,9 +249,10 @@ HRESULT UserSurface9::UnlockRect()
     return S_OK;
 }
 
-Device9::Device9(const D3DPRESENT_PARAMETERS& parameters)
+Device9::Device9(const D3DPRESENT_PARAMETERS& parameters, bool makers)
     : Com(std::make_shared<Device>()),
       window_(parameters.hDeviceWindow),
+      makers_(makers),
       overlay_(parameters.SwapEffect == D3DSWAPEFFECT_OVERLAY),
       back_buffer_(std::make_shared<Surface>(parameters.BackBufferWidth, parameters.BackBufferHeight))
 {

@@ -69,7 +69,8 @@ private:
 
 class Device9 : public Com<Device9> {
 public:
-    explicit Device9(const D3DPRESENT_PARAMETERS& parameters);
+    /// `makers` tells whether the adapter is the maker's, whose driver alone knows the maker's crypto type.
+    Device9(const D3DPRESENT_PARAMETERS& parameters, bool makers);
 
     static void Fill(IDirect3DDevice9ExVtbl& table);
     static void Fill(IDirect3DDevice9VideoVtbl& table);
@@ -90,6 +91,7 @@ private:
                                 HANDLE* handle);
 
     const HWND window_;
+    const bool makers_;
     const bool overlay_;
     const std::shared_ptr<Surface> back_buffer_;
     ColourKey key_;

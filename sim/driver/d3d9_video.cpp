@@ -67,6 +67,7 @@ HRESULT Device9::GetContentProtectionCaps(Call& call, const GUID* crypto_type, c
                                           D3DCONTENTPROTECTIONCAPS* out)
 {
     RequireMakersCryptoType(crypto_type, profile);
+    Require(makers_, "the maker's crypto type on another maker's adapter");
     const Settings& settings = TheState().settings;
     const DWORD caps = settings.hardware_protection ? D3DCPCAPS_HARDWARE : D3DCPCAPS_SOFTWARE;
     return call.Give(out, {caps, kVelorCryptoTypeD3D9, settings.buffer_alignment, settings.block_alignment, 0});
@@ -83,6 +84,7 @@ HRESULT Device9::CreateCryptoSession(Call& call, const GUID* crypto_type, const 
                                      HANDLE* handle)
 {
     RequireMakersCryptoType(crypto_type, profile);
+    Require(makers_, "the maker's crypto type on another maker's adapter");
     Required(handle);
     return call.Give(handle, Create<CryptoSession9>(out, device).handle.value);
 }

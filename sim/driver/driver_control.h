@@ -62,7 +62,7 @@ struct Settings {
 
     bool hardware_protection = true; ///< The content-protection capability, on both paths.
     bool decryption_blt = true;      ///< The Direct3D 11 capability by which the factory chooses.
-    bool overlay = true;             ///< Direct3D 9Ex overlays.
+    bool overlay = true;             ///< Direct3D 9Ex overlays on the maker's adapters; other makers' have them.
 
     uint32_t block_alignment = 16;  ///< BlockAlignmentSize. 0 is reported as it is and enforced as 1.
     uint32_t buffer_alignment = 64; ///< BufferAlignmentStart of Direct3D 9Ex; likewise.

@@ -7,6 +7,7 @@
 #include "trace/provider.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -15,6 +16,73 @@ namespace kiv::test {
 namespace {
 
 constexpr COLORREF kFrameColor = RGB(0xEE, 0x11, 0x22);
+/// What the application names as the background of a click effect.
+constexpr COLORREF kFrameBackground = RGB(0x33, 0x44, 0x55);
+
+uint64_t Bits(float value)
+{
+    return std::bit_cast<uint32_t>(value);
+}
+
+/// The numbers that a field holds in each of the events.
+std::vector<uint64_t> Numbers(const std::vector<CapturedEvent>& events, const char* field)
+{
+    std::vector<uint64_t> numbers;
+    for (const CapturedEvent& event : events)
+        numbers.push_back(event[field].number);
+    return numbers;
+}
+
+/// A call of DrawTextExW, and what the device context had selected for it.
+struct DrawnText {
+    std::wstring text;
+    RECT box;
+    UINT format;
+    COLORREF color;
+    LONG weight;
+    std::wstring face;
+};
+
+std::vector<DrawnText> g_drawnTexts;
+decltype(DrawTextExW)* g_drawTextExW;
+
+int WINAPI RecordText(HDC dc, LPWSTR text, int count, LPRECT box, UINT format, LPDRAWTEXTPARAMS parameters)
+{
+    LOGFONTW font = {};
+    GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
+    g_drawnTexts.push_back({std::wstring(text, count), *box, format, GetTextColor(dc), font.lfWeight, font.lfFaceName});
+    return g_drawTextExW(dc, text, count, box, format, parameters);
+}
+
+std::vector<COLORREF> g_backColors;
+decltype(SetBkColor)* g_setBkColor;
+
+COLORREF WINAPI RecordBackColor(HDC dc, COLORREF color)
+{
+    g_backColors.push_back(color);
+    return g_setBkColor(dc, color);
+}
+
+/// Counts down to the pen that cannot be made; 0 fails none.
+unsigned g_penToFail;
+decltype(CreatePen)* g_createPen;
+
+HPEN WINAPI CreatePenUnlessItIsTheOneToFail(int style, int width, COLORREF color)
+{
+    if (g_penToFail != 0 && --g_penToFail == 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return g_createPen(style, width, color);
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line;
+    return all;
+}
 
 /// A picture whose rows are not a multiple of any alignment.
 Picture Sample(uint32_t seed = 1)
@@ -154,6 +222,7 @@ TEST_P(Pictures, ThatAreNotAsTheirRequestSaysAreRefusedUnread)
     static constexpr Rect kRowsThatWrap = {0, 0, 0x40000001, 1};
     static constexpr Rect kSizeThatWraps = {0, 0, 0x8000, 0x8000};
     static constexpr Rect kInsideOut = {54, 30, 0, 0};
+    static constexpr Rect kEmpty = {0, 0, 0, 30};
     const struct {
         const char* name;
         void (*change)(DecryptionRequest&);
@@ -163,6 +232,7 @@ TEST_P(Pictures, ThatAreNotAsTheirRequestSaysAreRefusedUnread)
         {"rows that wrap", [](DecryptionRequest& r) { r.imageRect = &kRowsThatWrap; }, E_INVALIDARG},
         {"a size that wraps", [](DecryptionRequest& r) { r.imageRect = &kSizeThatWraps; }, E_INVALIDARG},
         {"inside out", [](DecryptionRequest& r) { r.imageRect = &kInsideOut; }, E_INVALIDARG},
+        {"empty", [](DecryptionRequest& r) { r.imageRect = &kEmpty; }, E_INVALIDARG},
         {"no size of its own", [](DecryptionRequest& r) { r.sourceType = DecryptionRequest::kCaptcha; }, E_INVALIDARG},
         {"no rectangle", [](DecryptionRequest& r) { r.imageRect = nullptr; }, E_FAIL},
         {"no vector", [](DecryptionRequest& r) { r.iv16 = nullptr; }, E_POINTER},
@@ -184,6 +254,13 @@ TEST_P(Pictures, ThatAreNotAsTheirRequestSaysAreRefusedUnread)
     EXPECT_EQ(display->DoDecryptionBltEx(button.request, 0), E_INVALIDARG);
     EXPECT_EQ(driver::CallCount("DecryptionBlt"), 0U);
     EXPECT_EQ(window.Capture(), Backdrop());
+
+    // Once the driver has been asked, Direct3D 9Ex hands the surface over even when the blit fails.
+    if (!On11()) {
+        driver::FailCall("DecryptionBlt", E_ABORT);
+        EXPECT_EQ(display->DoDecryptionBlt(target, EncryptedPicture(Sample()).request), E_ABORT);
+        EXPECT_NE(target, nullptr);
+    }
 }
 
 TEST_P(Pictures, ComeBackWithEveryRepaintUntilTheyAreReleased)
@@ -196,40 +273,61 @@ TEST_P(Pictures, ComeBackWithEveryRepaintUntilTheyAreReleased)
         EXPECT_EQ(display->DisplayVideo(target.get(), &image.rect, false, true, 0), S_OK);
         EXPECT_EQ(window.Capture(), Centred(Sample()));
     }
+    // Direct3D 9Ex needs the image's rectangle, and hands the caller's flags on to the present.
+    if (!On11()) {
+        EXPECT_EQ(display->DisplayVideo(target.get(), nullptr, false, true, 0), E_INVALIDARG);
+        EXPECT_EQ(display->DisplayVideo(target.get(), &image.rect, false, true, D3DPRESENT_DONOTWAIT),
+                  D3DERR_INVALIDCALL);
+        EXPECT_EQ(driver::Violations(),
+                  std::vector<std::string>{"IDirect3DDevice9Ex::PresentEx: a present that is not plain"});
+        driver::Reset();
+    }
 
     target.reset();
     EXPECT_EQ(display->RefreshBackground(nullptr, kBackground, false, KivLumo::kRefreshDirect3D), S_OK);
     const KivImageObject other({.destination = image.rect}, nullptr);
+    const EventCapture capture(nullptr);
+    trace::RegisterProvider();
     for (int repaint = 0; repaint < 2; ++repaint) {
         EXPECT_EQ(window.Capture(), Backdrop());
         EXPECT_TRUE(FAILED(display->DisplayVideo(nullptr, &image.rect, false, true, 0)));
         EXPECT_TRUE(display->EraseClickEffect(&other));
     }
+    trace::UnregisterProvider();
     EXPECT_EQ(window.Capture(), Backdrop());
+    for (const uint64_t hr : Numbers(capture.Events(101), "hr"))
+        EXPECT_TRUE(FAILED(static_cast<HRESULT>(hr))) << hr;
+    EXPECT_EQ(capture.Events(101).size(), 2U);
 }
 
 TEST_P(Pictures, ShowAPressUntilItIsErased)
 {
     Start();
-    const EncryptedPicture image(Sample());
-    ASSERT_EQ(Show(image.request), S_OK);
-    const KivImageObject object({.destination = image.rect}, std::move(target));
-    const Picture plain = Centred(Sample());
+    for (const bool scaled : {false, true}) {
+        SCOPED_TRACE(scaled);
+        EncryptedPicture image(Sample());
+        image.request.scaleToFit = scaled;
+        ASSERT_EQ(Show(image.request), S_OK);
+        const KivImageObject object(
+            {.destination = image.rect, .scaledTo = scaled ? std::optional(kClient) : std::nullopt}, std::move(target));
+        const Picture plain = scaled ? Sample().Scaled(kWindowWidth, kWindowHeight) : Centred(Sample());
 
-    for (const Rect& pressed : {Rect{50, 40, 70, 55}, Rect{80, 38, 95, 60}}) {
-        EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &pressed, kFrameColor, 0, 1, 1));
-        Picture shown = window.Capture();
-        if (On11()) {
-            const Picture inverseOfButton = Picture::Filled(pressed.Width(), pressed.Height(), 0x00FF33);
-            EXPECT_EQ(DistanceFromBlend(Crop(shown, pressed), inverseOfButton, Crop(plain, pressed), 128 / 255.0), 0);
-            EXPECT_EQ(shown.Paste(Crop(plain, pressed), pressed.left, pressed.top), plain);
-        } else {
-            EXPECT_EQ(shown, Framed(plain, pressed));
-            // Erasing starts again from the window's background, whatever the back buffer held since.
-            EXPECT_EQ(display->RefreshBackground(nullptr, kFrameColor, false, KivLumo::kRefreshDirect3D), S_OK);
+        for (const Rect& pressed : {Rect{50, 40, 70, 55}, Rect{80, 38, 95, 60}}) {
+            EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &pressed, kFrameColor, 0, 1, 1));
+            Picture shown = window.Capture();
+            if (On11()) {
+                const Picture inverseOfButton = Picture::Filled(pressed.Width(), pressed.Height(), 0x00FF33);
+                EXPECT_EQ(DistanceFromBlend(Crop(shown, pressed), inverseOfButton, Crop(plain, pressed), 128 / 255.0),
+                          0);
+                EXPECT_EQ(shown.Paste(Crop(plain, pressed), pressed.left, pressed.top), plain);
+            } else {
+                EXPECT_EQ(shown, Framed(plain, pressed));
+                // Erasing starts again from the window's background, whatever the back buffer held since.
+                EXPECT_EQ(display->RefreshBackground(nullptr, kFrameColor, false, KivLumo::kRefreshDirect3D), S_OK);
+            }
+            EXPECT_FALSE(display->EraseClickEffect(&object));
+            EXPECT_EQ(window.Capture(), plain);
         }
-        EXPECT_FALSE(display->EraseClickEffect(&object));
-        EXPECT_EQ(window.Capture(), plain);
     }
     EXPECT_TRUE(display->DrawClickEffect(window.Handle(), nullptr, kFrameColor, 0, 1, 1));
 }
@@ -408,9 +506,48 @@ TEST_P(Pictures, GiveWayToTheBackgroundOfTheKindAskedFor)
     };
     Start();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         window.Fill(SwapRedAndBlue(kBackground));
-        EXPECT_EQ(display->RefreshBackground(&kCorner, kFrameColor, c.gdi, c.type), S_OK) << c.name;
-        EXPECT_EQ(window.Capture(), c.expected) << c.name;
+        const EventCapture capture(nullptr);
+        trace::RegisterProvider();
+        EXPECT_EQ(display->RefreshBackground(&kCorner, kFrameColor, c.gdi, c.type), S_OK);
+        trace::UnregisterProvider();
+        EXPECT_EQ(window.Capture(), c.expected);
+
+        // The colour as it was given, and on Direct3D 9Ex the fill of the rectangle in the driver's form of it.
+        EXPECT_EQ(Numbers(capture.Events(94), "color"), std::vector<uint64_t>{kFrameColor});
+        const std::vector<CapturedEvent> fills = capture.Events(91);
+        ASSERT_EQ(fills.size(), !On11() && !c.gdi && c.type == 2 ? 1U : 0U);
+        for (const CapturedEvent& fill : fills) {
+            EXPECT_EQ(fill["color"].number, 0xFFEE1122U);
+            EXPECT_EQ((std::vector{fill["pRect_left"].number, fill["pRect_top"].number, fill["pRect_right"].number,
+                                   fill["pRect_bottom"].number}),
+                      (std::vector<uint64_t>{0, 0, 10, 20}));
+        }
+    }
+
+    // A call that fails on the way is written down under the operation that made it.
+    std::vector<std::pair<const char*, const char*>> failures = {
+        {"IDXGISwapChain::Present", "KivLumoDX11::RefreshBackground:Present:"}};
+    if (!On11())
+        failures = {{"PresentEx", "KivLumoDX9::RefreshBackground:PresentEx:"},
+                    {"ColorFill", "KivLumoDX9::FillColor:ColorFill:"}};
+    for (const auto& [call, line] : failures) {
+        SCOPED_TRACE(call);
+        driver::FailCall(call, E_ABORT);
+        const EventCapture capture(nullptr);
+        trace::RegisterProvider();
+        EXPECT_EQ(display->RefreshBackground(nullptr, kFrameColor, false, 2), E_ABORT);
+        trace::UnregisterProvider();
+        EXPECT_NE(Joined(capture.Lines()).find(line), std::string::npos) << Joined(capture.Lines());
+        driver::ClearTrouble();
+        // Without a rectangle, an event that says so stands in for the Enter event.
+        std::vector<std::string> nulls;
+        for (const CapturedEvent& event : capture.Events(186)) {
+            if (event.function.ends_with("RefreshBackground"))
+                nulls.push_back(event["Error"].text);
+        }
+        EXPECT_EQ(nulls, std::vector<std::string>{On11() ? "Null pointer passed." : "Pointer Passed Is NULL"});
     }
 }
 
@@ -418,7 +555,22 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
 {
     constexpr Rect kStrip = {1, 1, kWindowWidth - 1, 23};
     Start({}, true);
-    ASSERT_EQ(Show(EncryptedPicture(Sample()).request), S_OK);
+    {
+        const Redirection texts(nullptr, "DrawTextExW", RecordText);
+        g_drawTextExW = texts.Original<decltype(DrawTextExW)>();
+        g_drawnTexts.clear();
+        ASSERT_EQ(Show(EncryptedPicture(Sample()).request), S_OK);
+    }
+    // The name, whole, centred in the strip, in the maker's face at weight 600 and its blue, after each present.
+    ASSERT_EQ(g_drawnTexts.size(), On11() ? 2U : 1U);
+    for (const DrawnText& text : g_drawnTexts) {
+        EXPECT_EQ(text.text, L"Velor \u00AE Solvane");
+        EXPECT_EQ(Rect::From(text.box), (Rect{1, 1, kWindowWidth - 2, 22}));
+        EXPECT_EQ(text.format, UINT{DT_CENTER | DT_VCENTER});
+        EXPECT_EQ(text.color, 0xC17C12U);
+        EXPECT_EQ(text.weight, 600);
+        EXPECT_EQ(text.face, L"Velor Sans");
+    }
     Picture shown = window.Capture();
     const std::vector<uint32_t> strip = Crop(shown, kStrip).pixels;
     EXPECT_EQ(strip.front(), 0xFFFFFFU);
@@ -426,6 +578,17 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
     EXPECT_GT(std::count(strip.begin(), strip.end(), 0x127CC1), 20) << "pixels of text";
     EXPECT_EQ(Crop(shown, kStrip), Crop(PaintedStrip(window, kWindowWidth), kStrip));
     EXPECT_EQ(shown.Paste(Crop(Backdrop(), kStrip), kStrip.left, kStrip.top), Centred(Sample()));
+
+    // On Direct3D 9Ex a picture that cannot be drawn still gets its strip.
+    if (!On11()) {
+        const Rect rect = Rect::At(0, 0, Sample().width, Sample().height);
+        window.Fill(TestWindow::kBlank);
+        driver::FailCall("StretchRect", E_ABORT);
+        EXPECT_EQ(display->DisplayVideo(target.get(), &rect, false, true, 0), E_ABORT);
+        EXPECT_EQ(window.Capture().At(1, 1), 0xFFFFFFU);
+        EXPECT_EQ(window.Capture().At(1, 30), TestWindow::kBlank);
+        driver::ClearTrouble();
+    }
 
     for (const int height : {24, 25}) {
         window.Resize(kWindowWidth, height);
@@ -440,37 +603,44 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
 TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
 {
     using Events = std::vector<std::string>;
+    using Presents = std::vector<std::vector<uint64_t>>;
     const Events both = {"Draw Enter", "Draw Exit", "Erase Enter", "Erase Exit"};
     const Rect button = Pad::RectOf(3);
     const struct {
         const char* name;
         bool pad;
+        bool scaled;
         const Rect* rect;
         Events on11;
         Events on9;
+        /// Direct3D 9Ex erases by presenting again: {bDrawBackground, bScaleImageToFitWindow} of that present.
+        Presents erasedOn9;
         /// The text of the Error field of the press's Enter event, where it has one.
         const char* error = nullptr;
     } cases[] = {
-        {"on an image", false, &button, both, both},
-        // Direct3D 11 leaves the press on the pad without its Enter event.
-        {"on the pad", true, &button, {"Draw Exit", "Erase Enter", "Erase Exit"}, both},
-        {"nowhere", false, nullptr, {"Erase Enter", "Erase Exit"}, both, "Pointer Passed Is NULL"},
+        {"on an image", false, false, &button, both, both, {{1, 0}}},
+        {"on a scaled image", false, true, &button, both, both, {{1, 1}}},
+        // Direct3D 11 leaves the press on the pad without its Enter event; Direct3D 9Ex presents the pad as it stands.
+        {"on the pad", true, false, &button, {"Draw Exit", "Erase Enter", "Erase Exit"}, both, {{0, 0}}},
+        {"nowhere", false, false, nullptr, {"Erase Enter", "Erase Exit"}, both, {{1, 0}}, "Pointer Passed Is NULL"},
     };
     Start();
-    const EncryptedPicture image(Sample());
-    const KivImageObject object({.destination = image.rect}, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        EncryptedPicture image(Sample());
+        image.request.scaleToFit = c.scaled;
         ASSERT_EQ(c.pad ? ShowPad() : Show(image.request), S_OK);
+        const KivImageObject object(
+            {.destination = image.rect, .scaledTo = c.scaled ? std::optional(kClient) : std::nullopt},
+            std::move(target));
         const EventCapture capture(nullptr);
         trace::RegisterProvider();
-        display->DrawClickEffect(window.Handle(), c.rect, kFrameColor, 0, 1, 1);
+        display->DrawClickEffect(window.Handle(), c.rect, kFrameColor, kFrameBackground, 1.5F, 2.5F);
         display->EraseClickEffect(&object);
         trace::UnregisterProvider();
 
         Events found;
-        // Direct3D 9Ex erases by presenting again: an image on the background, the pad over it as it stands.
-        std::vector<uint64_t> erasedOnBackground;
+        Presents erased;
         const std::string name = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
         for (const CapturedEvent& event : capture.Events()) {
             for (const char* effect : {"Draw", "Erase"}) {
@@ -478,16 +648,22 @@ TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
                     found.push_back(std::string(effect) + " " + event.state);
             }
             if (event.id == 95 && !found.empty() && found.back() == "Erase Enter")
-                erasedOnBackground.push_back(event["bDrawBackground"].number);
+                erased.push_back({event["bDrawBackground"].number, event["bScaleImageToFitWindow"].number});
             if (event.function == name + "DrawClickEffect" && event.state == "Enter") {
-                if (c.error)
+                if (c.error) {
                     EXPECT_EQ(event["Error"].text, c.error);
-                else
+                } else {
                     EXPECT_EQ(event["pRect_left"].number, uint32_t(button.left));
+                    EXPECT_EQ(event["color"].number, kFrameColor);
+                    EXPECT_EQ(event["bgColor"].number, kFrameBackground);
+                    EXPECT_EQ(event["scaleFactorX"].number, Bits(1.5F));
+                    EXPECT_EQ(event["scaleFactorY"].number, Bits(2.5F));
+                }
             }
         }
         EXPECT_EQ(found, On11() ? c.on11 : c.on9);
-        EXPECT_EQ(erasedOnBackground, On11() ? std::vector<uint64_t>{} : std::vector<uint64_t>{!c.pad});
+        EXPECT_EQ(erased, On11() ? Presents{} : c.erasedOn9);
+        EXPECT_EQ(Numbers(capture.Events(101), "hr"), std::vector<uint64_t>{S_OK});
     }
 }
 
@@ -514,6 +690,7 @@ TEST_P(Pictures, TraceTheirWayFromDecryptionToThePresent)
 
     Start();
     EncryptedPicture image(Sample());
+    image.rect = Rect::At(7, 9, image.rect.Width(), image.rect.Height());
     // The frame path has neither a window rectangle nor a button: Direct3D 11 decrypts and then composes nothing.
     for (const bool framePath : {false, true}) {
         SCOPED_TRACE(framePath);
@@ -552,6 +729,25 @@ TEST_P(Pictures, TraceTheirWayFromDecryptionToThePresent)
         }
         // The rows go to the driver at its pitch, the first multiple of 64 bytes that holds one.
         EXPECT_EQ(capture.Events(On11() ? 179 : 184).at(0)["SysMemSize"].number, 256U * 30);
+        if (!On11()) {
+            // The target's pitch, then that of the source, whose rows lie packed; the alignments as the driver gave
+            // them, 64 for the start and 16 for a block; and the rectangle that the picture is drawn from.
+            EXPECT_EQ(Numbers(capture.Events(97), "Pitch"), (std::vector<uint64_t>{256, 216}));
+            const CapturedEvent& pitch = capture.Events(183).at(0);
+            EXPECT_EQ((std::vector{pitch["DxDstPitch"].number, pitch["PitchXHeight"].number}),
+                      (std::vector<uint64_t>{256, 256 * 30}));
+            const CapturedEvent& memory = capture.Events(184).at(0);
+            EXPECT_EQ((std::vector{memory["SceenSize"].number, memory["BlockAlignmentStard"].number,
+                                   memory["BlockAlignmentSize"].number}),
+                      (std::vector<uint64_t>{image.bytes.size(), 64, 16}));
+            const CapturedEvent& source = capture.Events(185).at(0);
+            EXPECT_EQ((std::vector{source["SrcPitch"].number, source["SrcPitchXHeight"].number}),
+                      (std::vector<uint64_t>{216, 216 * 30}));
+            const CapturedEvent& stretched = capture.Events(181).at(0);
+            EXPECT_EQ((std::vector{stretched["ImgLeft"].number, stretched["ImgTop"].number,
+                                   stretched["ImgRight"].number, stretched["ImgBottom"].number}),
+                      (std::vector<uint64_t>{7, 9, 61, 39}));
+        }
         const std::vector<CapturedEvent> enters = capture.Events(98);
         // Each internal present of Direct3D 11 has no image rectangle, and says so.
         std::vector<CapturedEvent> nulls = capture.Events(186);
@@ -564,7 +760,7 @@ TEST_P(Pictures, TraceTheirWayFromDecryptionToThePresent)
     }
 }
 
-TEST(ClickFrames, GrowWithTheMagnification)
+TEST(ClickFrames, GrowWithTheMagnificationAndStopAtAPenThatCannotBeMade)
 {
     constexpr uint32_t o = 0x808080, m = SwapRedAndBlue(kFrameColor), i = 0xA0A0A0, _ = TestWindow::kBlank;
     // Pen width trunc((x + y) / 3 + 1), frames at 0, trunc(width / 3 + 1) and twice that inside the rectangle.
@@ -578,12 +774,40 @@ TEST(ClickFrames, GrowWithTheMagnification)
         {7, 8, {_, o, o, o, m, m, m, i, i, i, i, i, i, _}},
     };
     TestWindow window(60, 60);
+    const Redirection backColors(nullptr, "SetBkColor", RecordBackColor);
+    g_setBkColor = backColors.Original<decltype(SetBkColor)>();
     for (const auto& c : cases) {
         window.Fill(_);
-        EXPECT_TRUE(DrawClickFrames(window.Handle(), {10, 10, 50, 50}, kFrameColor, 0, c.x, c.y));
+        g_backColors.clear();
+        EXPECT_TRUE(DrawClickFrames(window.Handle(), {10, 10, 50, 50}, kFrameColor, kFrameBackground, c.x, c.y));
         EXPECT_EQ(window.Capture().Crop(6, 30, 14, 1).pixels, c.acrossTheLeftEdge) << c.x << ", " << c.y;
+        EXPECT_EQ(g_backColors, std::vector<COLORREF>(3, kFrameBackground)) << "each pen's";
     }
-    EXPECT_FALSE(DrawClickFrames(nullptr, {10, 10, 50, 50}, kFrameColor, 0, 1, 1));
+
+    // What failed is named, and the frames drawn before it stay.
+    const Redirection pens(nullptr, "CreatePen", CreatePenUnlessItIsTheOneToFail);
+    g_createPen = pens.Original<decltype(CreatePen)>();
+    const struct {
+        unsigned pen;
+        std::vector<uint32_t> acrossTheLeftEdge;
+    } failures[] = {
+        {1, {_, _, _, _, _, _, _}},
+        {2, {_, _, _, _, o, _, _}},
+        {3, {_, _, _, _, o, m, _}},
+    };
+    for (const auto& f : failures) {
+        window.Fill(_);
+        g_penToFail = f.pen;
+        const EventCapture capture(nullptr);
+        EXPECT_FALSE(DrawClickFrames(window.Handle(), {10, 10, 50, 50}, kFrameColor, kFrameBackground, 1, 1));
+        EXPECT_EQ(window.Capture().Crop(6, 30, 7, 1).pixels, f.acrossTheLeftEdge) << f.pen;
+        const std::string expected = "KivLumoDX9::DrawClickEffect: CreatePen" + std::to_string(f.pen) + " failed";
+        EXPECT_NE(Joined(capture.Lines()).find(expected), std::string::npos) << Joined(capture.Lines());
+    }
+    g_penToFail = 0;
+    const EventCapture capture(nullptr);
+    EXPECT_FALSE(DrawClickFrames(nullptr, {10, 10, 50, 50}, kFrameColor, kFrameBackground, 1, 1));
+    EXPECT_NE(Joined(capture.Lines()).find("KivLumoDX9::DrawClickEffect: GetDC failed"), std::string::npos);
 }
 
 TEST(VideoColor, IsStudioRangeYCbCr)

@@ -127,8 +127,12 @@ TEST_P(Window, LoadingFindsTheMakersAdapterByItsIdAndItsName)
         EXPECT_EQ(caps.flags, c.caps) << c.name;
     }
 
-    EXPECT_EQ(Load({.overlay = false}), On11() ? KIV_S_SUCCESS : KIV_E_WINAPI_FAILURE);
-    EXPECT_EQ(caps.Has(KivCaps::AdapterFound), On11());
+    // Only the maker's adapter can tell whether it has overlays, whatever adapter comes first.
+    for (const std::vector<Adapter>& adapters :
+         {std::vector<Adapter>{{}}, {kOtherMaker, {.outputs = {Monitor::Second}}}}) {
+        EXPECT_EQ(Load({.adapters = adapters, .overlay = false}), On11() ? KIV_S_SUCCESS : KIV_E_WINAPI_FAILURE);
+        EXPECT_EQ(caps.Has(KivCaps::AdapterFound), On11());
+    }
 }
 
 TEST_P(Window, GetsItsVerdictBeforeAnyDeviceIsMade)
