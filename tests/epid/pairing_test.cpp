@@ -151,6 +151,10 @@ TEST_F(Encodings, CheckSizesAndRanges)
     EXPECT_EQ(Epid11WriteFqElem(element.get(), octets.data(), 1, params.q12_field), -6);
     EXPECT_EQ(Epid11ReadFqElem(q.data(), kFieldBytes, element.get(), params.q12_field), 0);
     EXPECT_EQ(ValueOf(element, params.q12_field), Words(kFieldWords, 0));
+    EXPECT_EQ(Epid11ReadFqElem(octets.data(), kFieldBytes + 1, element.get(), params.q12_field), -6);
+    for (const auto& [number, status] : {std::pair(Word{0xFF}, 0), std::pair(Word{0x100}, -6)})
+        EXPECT_EQ(Epid11BnuToOctStr(&number, octets.data(), 1), status) << number;
+    EXPECT_EQ(octets[0], 0xFF);
     const auto value = Make(params.gt_field);
     for (const int count : {95, 97})
         EXPECT_EQ(Epid11WriteFq3Elem(Make(params.cubic_field).get(), octets.data(), count, params.cubic_field), -6);
