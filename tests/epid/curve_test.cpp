@@ -64,8 +64,13 @@ protected:
     Affine Read(const Owned<PFECPoint>& point)
     {
         EXPECT_EQ(point->flags == 0, FqEcIsInfinity(point.get(), curve));
-        Word x = 0, y = 0;
-        return FqEcPointGetAffine(point.get(), &x, &y, curve) ? Affine{int(x), int(y)} : Affine();
+        // The coordinates of infinity are left as they were.
+        constexpr Word kUntouched = 99;
+        Word x = kUntouched, y = kUntouched;
+        if (FqEcPointGetAffine(point.get(), &x, &y, curve))
+            return {int(x), int(y)};
+        EXPECT_EQ(std::pair(x, y), std::pair(kUntouched, kUntouched));
+        return {};
     }
 
     std::vector<Affine> all = {{}};

@@ -38,6 +38,11 @@ protected:
 
 TEST_F(Pairing, GivesTheKnownValues)
 {
+    ECPField* g1 = nullptr;
+    ECFField* g2 = nullptr;
+    QuadFieldExt* gt = nullptr;
+    ASSERT_EQ(PairingGet(params.pairing, &g1, &g2, &gt), 0);
+    EXPECT_EQ(std::tuple(g1, g2, gt), std::tuple(params.g1_curve, params.g2_curve, params.gt_field));
     for (const Record& record : Records("pairing")) {
         const auto p = Make(params.g1_curve);
         ASSERT_EQ(Epid11ReadG1Point(record.Hex("g1_point").data(), kPointBytes, p.get(), params.g1_curve), 0);
