@@ -64,8 +64,13 @@ protected:
     Affine Read(const Owned<PFECPoint>& point)
     {
         EXPECT_EQ(point->flags == 0, FqEcIsInfinity(point.get(), curve));
-        Word x = 0, y = 0;
-        return FqEcPointGetAffine(point.get(), &x, &y, curve) ? Affine{int(x), int(y)} : Affine();
+        // The coordinates of infinity are left as they were.
+        constexpr Word kUntouched = 99;
+        Word x = kUntouched, y = kUntouched;
+        if (FqEcPointGetAffine(point.get(), &x, &y, curve))
+            return {int(x), int(y)};
+        EXPECT_EQ(std::pair(x, y), std::pair(kUntouched, kUntouched));
+        return {};
     }
 
     std::vector<Affine> all = {{}};
@@ -148,6 +153,16 @@ TEST_F(SmallCurve, TellsWhatIsWrongWithACurve)
 
     FqEcInit(curve, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, field);
     EXPECT_EQ(verdict_after({kA}, {kB}, {kOrder}), 13);
+
+    // A curve is made only with somewhere to hand its field and base point, and then leaves nothing behind.
+    const Word one = 1, q = kQ;
+    PrimeField* other_field = nullptr;
+    PFECPoint* other_base = nullptr;
+    const FailingAllocation counted(1 << 30);
+    EXPECT_EQ(NewFqCurve(5, &one, &one, &one, &one, &q, &one, 1, &other_field, nullptr), nullptr);
+    EXPECT_EQ(NewFqCurve(5, &one, &one, &one, &one, &q, &one, 1, nullptr, &other_base), nullptr);
+    EXPECT_EQ(other_field, nullptr);
+    EXPECT_EQ(other_base, nullptr);
 }
 
 using Groups = WithGroups;

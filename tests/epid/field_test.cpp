@@ -359,6 +359,14 @@ TEST_F(Tower, ExtensionsKeepTheFieldLaws)
     ExpectFieldLaws(params.cubic_field, generator);
     ExpectFieldLaws(params.gt_field, generator);
 
+    // Fewer words than the element has take its lowest ones only.
+    const auto value = Make(params.gt_field, Words{1, 2, 3});
+    Words lowest(2);
+    Fq6GetElem(value.get(), lowest.data(), Length(lowest), params.gt_field);
+    EXPECT_EQ(lowest, (Words{1, 2}));
+    FqGetElem(Make(params.q12_field, {4, 5}).get(), lowest.data(), 1, params.q12_field);
+    EXPECT_EQ(lowest, (Words{4, 2}));
+
     const auto a = Make(params.cubic_field), power = Make(params.cubic_field);
     Fq3SetElemRandom(a.get(), params.cubic_field, SeededRandom, &generator);
     Fq3Exp(a.get(), params.q12, kFieldWords, power.get(), params.cubic_field);

@@ -79,6 +79,9 @@ TEST_F(BlobFiles, ReportWhatGoesWrong)
 
     EXPECT_EQ(Epid11SaveBlob(kType, buffer.data(), 0, nullptr), -994);
     EXPECT_EQ(fs::file_size("epid_grpcrt.dat"), 0u);
+    ASSERT_EQ(Epid11SaveBlob(kType, buffer.data(), 4, nullptr), 0);
+    EXPECT_EQ(Epid11SaveBlob(kType, nullptr, 0, nullptr), -994) << "nothing to write needs no buffer";
+    EXPECT_EQ(fs::file_size("epid_grpcrt.dat"), 0u);
 
     // The kernel's files claim a page, and hold a few octets.
     const char* const shorter = "/sys/devices/system/cpu/online";
@@ -94,6 +97,22 @@ std::string Printed(const std::function<void()>& print)
     print();
     return testing::internal::GetCapturedStdout();
 }
+
+/// Matches a text that contains each of the given parts.
+class Mentions : public testing::MatcherInterface<const std::string&> {
+public:
+    explicit Mentions(std::vector<std::string> parts) : parts_(std::move(parts)) {}
+
+    bool MatchAndExplain(const std::string& text, testing::MatchResultListener*) const override
+    {
+        return std::all_of(parts_.begin(), parts_.end(),
+                           [&](const std::string& part) { return text.find(part) != std::string::npos; });
+    }
+    void DescribeTo(std::ostream* out) const override { *out << "mentions " << testing::PrintToString(parts_); }
+
+private:
+    std::vector<std::string> parts_;
+};
 
 /// The dump of a 256-bit value below 10.
 std::string Wide(int value)
@@ -160,6 +179,24 @@ TEST(Printers, DumpEveryKindOfObject)
               "^^^^^ PF ECPoint ^^^^^\n      X: " + element(0) + "      Y: " + element(0) + "^^^^^^^^^^^^^^^^^^^^^^\n");
     EXPECT_EQ(Printed([&] { PrintPFXECPoint(p2, g2); }),
               "$$$$$ PFXECPoint $$$$$\n" + p2_text + "$$$$$$$$$$$$$$$$$$$$$$\n");
+
+    // A printer without room for its work stops the program, and says what it lacked and where.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::tuple<const char*, int, std::function<void()>> starved[] = {
+        {"pA && pB && pX && pY", 3, [&] { PrintECPField(g1); }},
+        {"pA && pB && pX && pY", 0, [&] { PrintECFField(g2); }},
+        {"pX && pY", 1, [&] { PrintPFXECPoint(p2, g2); }},
+        {"pModulus", 0, [&] { PrintQuadFieldExt(gt); }},
+    };
+    for (const auto& [lacked, allocation, print] : starved) {
+        EXPECT_DEATH(
+            {
+                const FailingAllocation failure(allocation);
+                print();
+            },
+            testing::MakeMatcher(new Mentions({lacked, "printutils"})))
+            << lacked;
+    }
     FreeAndClear(gt, p2, g2, cubic, p1, g1, prime);
 }
 

@@ -38,6 +38,11 @@ protected:
 
 TEST_F(Pairing, GivesTheKnownValues)
 {
+    ECPField* g1 = nullptr;
+    ECFField* g2 = nullptr;
+    QuadFieldExt* gt = nullptr;
+    ASSERT_EQ(PairingGet(params.pairing, &g1, &g2, &gt), 0);
+    EXPECT_EQ(std::tuple(g1, g2, gt), std::tuple(params.g1_curve, params.g2_curve, params.gt_field));
     for (const Record& record : Records("pairing")) {
         const auto p = Make(params.g1_curve);
         ASSERT_EQ(Epid11ReadG1Point(record.Hex("g1_point").data(), kPointBytes, p.get(), params.g1_curve), 0);
@@ -147,15 +152,21 @@ TEST_F(Encodings, CheckSizesAndRanges)
 {
     const ByteVector q = OfParameters(offset::kQ12, kFieldBytes);
     const auto element = Make(params.q12_field, {0x100});
-    ByteVector octets(kGtBytes);
+    ByteVector octets(kGtBytes + 1);
     EXPECT_EQ(Epid11WriteFqElem(element.get(), octets.data(), 1, params.q12_field), -6);
     EXPECT_EQ(Epid11ReadFqElem(q.data(), kFieldBytes, element.get(), params.q12_field), 0);
     EXPECT_EQ(ValueOf(element, params.q12_field), Words(kFieldWords, 0));
-    EXPECT_EQ(Epid11WriteFq3Elem(Make(params.cubic_field).get(), octets.data(), 97, params.cubic_field), -6);
-
+    EXPECT_EQ(Epid11ReadFqElem(octets.data(), kFieldBytes + 1, element.get(), params.q12_field), -6);
+    for (const auto& [number, status] : {std::pair(Word{0xFF}, 0), std::pair(Word{0x100}, -6)})
+        EXPECT_EQ(Epid11BnuToOctStr(&number, octets.data(), 1), status) << number;
+    EXPECT_EQ(octets[0], 0xFF);
     const auto value = Make(params.gt_field);
-    EXPECT_EQ(Epid11WriteGtElem(value.get(), octets.data(), 191, params.gt_field), -6);
-    EXPECT_EQ(Epid11ReadGtElem(octets.data(), 191, value.get(), params.gt_field), -6);
+    for (const int count : {95, 97})
+        EXPECT_EQ(Epid11WriteFq3Elem(Make(params.cubic_field).get(), octets.data(), count, params.cubic_field), -6);
+    for (const int count : {191, 193}) {
+        EXPECT_EQ(Epid11WriteGtElem(value.get(), octets.data(), count, params.gt_field), -6);
+        EXPECT_EQ(Epid11ReadGtElem(octets.data(), count, value.get(), params.gt_field), -6);
+    }
     Patch(octets, kGtBytes - kFieldBytes, q);
     EXPECT_EQ(Epid11ReadGtElem(octets.data(), kGtBytes, value.get(), params.gt_field), -5);
 }
@@ -190,6 +201,19 @@ TEST_F(HashToG3, GivesTheKnownPoints)
         ASSERT_EQ(Epid11HashToG3(message.data(), length, point.get(), params.g3_curve), 0);
         EXPECT_EQ(Octets(point.get(), params.g3_curve), record.Hex("point"));
     }
+
+    const uint8_t message = 0;
+    EXPECT_EQ(Epid11HashToG3(nullptr, 0, point.get(), params.g3_curve), -993);
+    EXPECT_EQ(Epid11HashToG3(&message, 1, nullptr, params.g3_curve), -993);
+    EXPECT_EQ(Epid11HashToG3(&message, 1, point.get(), nullptr), -993);
+    // The hash fills 256-bit fields only.
+    const Word a = 1, b = 2, x = 3, y = 4, q = 7, order = 0x1B;
+    PrimeField* small_field = nullptr;
+    PFECPoint* base = nullptr;
+    ECPField* small = NewFqCurve(3, &a, &b, &x, &y, &q, &order, 9, &small_field, &base);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(Epid11HashToG3(&message, 1, base, small), -995);
+    FreeAndClear(base, small, small_field);
 }
 
 TEST_F(HashToG3, ClearsTheCofactorOfAnyCurve)

@@ -59,6 +59,8 @@ TEST(Verifier, ComputesTheKnownPrecomputation)
     OwnedVerifier verifier;
     ASSERT_EQ(scenario.Create(verifier, true), 0);
     EXPECT_EQ(scenario.precomputation, known);
+    const uint8_t* const id = verifier->key.group_id;
+    EXPECT_EQ(ByteVector(id, id + 4), Slice(scenario.group, kGroupId, 4));
 
     Epid11Verifier* released = verifier.release();
     EXPECT_EQ(Epid11VerifierDelete(&released), 0);
@@ -204,20 +206,61 @@ TEST(Verifier, RefusesDamagedSignatures)
     EXPECT_EQ(valid.Verify(*verifier), -1000) << "proofs without a list";
 }
 
-TEST(Verifier, RefusesLengthsWhoseBuffersWouldWrap)
+TEST(Verifier, RefusesMissingArgumentsAndLengthsWhoseBuffersWouldWrap)
 {
     Scenario s = Scenario::Valid(false);
     OwnedVerifier verifier;
     ASSERT_EQ(s.Create(verifier), 0);
     const uint8_t* const text = s.message.data();
+    const uint8_t* const signature = s.signature.data();
+    const Epid11Params* const params = &verifier->params;
+    const PFECPoint* const g = params->g3;
+    const PFECPoint* const g1 = params->g1;
+    const PFXQElement* const r4 = verifier->h1_g2;
+    const uint8_t proof[kProofBytes] = {};
+    uint8_t digest[32];
+    Epid11Params unused_params{};
+    Epid11GroupPubKey unused_key{};
+    const std::pair<const char*, std::function<Status()>> missing[] = {
+        {"verifier", [&] { return Epid11Verify(nullptr, text, 1, nullptr, 0, signature, 569); }},
+        {"message", [&] { return Epid11Verify(verifier.get(), nullptr, 1, nullptr, 0, signature, 569); }},
+        {"signature", [&] { return Epid11Verify(verifier.get(), text, 1, nullptr, 0, nullptr, 569); }},
+        {"out-pointer",
+         [&] {
+             return Epid11VerifierCreate(s.parameters.data(), s.group.data(), nullptr, nullptr, nullptr, true, nullptr,
+                                         nullptr);
+         }},
+        {"parameters' record", [&] { return Epid11CreateParams(s.parameters.data(), nullptr); }},
+        {"parameters' certificate", [&] { return Epid11CreateParams(nullptr, &unused_params); }},
+        {"key's record", [&] { return Epid11CreateGroupPubKey(s.group.data(), params, nullptr); }},
+        {"key's parameters", [&] { return Epid11CreateGroupPubKey(s.group.data(), nullptr, &unused_key); }},
+        {"key's certificate", [&] { return Epid11CreateGroupPubKey(nullptr, params, &unused_key); }},
+        {"proof's verifier", [&] { return Epid11VerifyNrProof(nullptr, g, g, g, g, proof, text, 1); }},
+        {"proof's Ki", [&] { return Epid11VerifyNrProof(verifier.get(), g, g, g, nullptr, proof, text, 1); }},
+        {"proof", [&] { return Epid11VerifyNrProof(verifier.get(), g, g, g, g, nullptr, text, 1); }},
+        {"proof's message", [&] { return Epid11VerifyNrProof(verifier.get(), g, g, g, g, proof, nullptr, 1); }},
+        {"challenge's nonce",
+         [&] {
+             return Epid11SigChallenge(params, &verifier->key, g, g, g1, g1, g1, g1, g, r4, nullptr, text, 1, digest,
+                                       32);
+         }},
+        {"challenge's message",
+         [&] {
+             return Epid11SigChallenge(params, &verifier->key, g, g, g1, g1, g1, g1, g, r4, text, nullptr, 1, digest,
+                                       32);
+         }},
+        {"proof challenge's T",
+         [&] { return Epid11NrProofChallenge(params, g, g, g, g, nullptr, g, g, text, 1, digest, 32); }},
+        {"proof challenge's message",
+         [&] { return Epid11NrProofChallenge(params, g, g, g, g, g, g, g, nullptr, 1, digest, 32); }},
+    };
+    for (const auto& [name, call] : missing)
+        EXPECT_EQ(call(), -993) << name;
     EXPECT_EQ(Epid11Verify(verifier.get(), text, 0u - 46, nullptr, 0, s.signature.data(), 569), -992);
     EXPECT_EQ(Epid11Verify(verifier.get(), text, 1, text, 1u << 31, s.signature.data(), 569), -992);
 
-    const PFECPoint* const g = verifier->params.g3;
-    uint8_t digest[32];
     EXPECT_EQ(Epid11NrProofChallenge(&verifier->params, g, g, g, g, g, g, g, text, 0u - 548, digest, 32), -992);
     EXPECT_EQ(Epid11NrProofChallenge(&verifier->params, g, g, g, g, g, g, g, text, 1, digest, 31), -995);
-    const PFECPoint* const g1 = verifier->params.g1;
     for (const int length : {31, 33, 0})
         EXPECT_EQ(Epid11SigChallenge(&verifier->params, &verifier->key, g, g, g1, g1, g1, g1, g, verifier->h1_g2, text,
                                      text, 1, digest, length),
