@@ -144,6 +144,7 @@ TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
         /// What the debugger is told, prefix and message.
         std::string line;
         bool only11 = false;
+        bool only9 = false;
     } cases[] = {
         {"no hardware protection", [] { driver::Configure({.hardware_protection = false}); }, E_FAIL,
          "CreateAuthenticatedChannel", init + "The Gfx Device DOES NOT SUPPORT Hardware Protection!\n"},
@@ -154,6 +155,8 @@ TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
          E_INVALIDARG, "DeviceHandle",
          init + (On11() ? "Warning: DX11 Auth Channel, GetChannelHandle: nullptr!\n"
                         : "Warning: DX9 Auth Channel Handle: nullptr!\n")},
+        {"channel whose handle is 0", [] { driver::Configure({.channel_handles = false}); }, E_POINTER, "DeviceHandle",
+         "KIV:" + bind + "AuthChannel or AuthChannel handle is nullptr!\n"},
         {"absurd certificate size", [] { AlterAnswer("GetCertificateSize", PutWord(0, UINT32_MAX)); }, E_OUTOFMEMORY,
          "GetCertificate", init + "Out of Memory for Cert hr(0x8007000e)!\n"},
         {"no certificate",
@@ -187,12 +190,14 @@ TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
          "KIV:" + name + "::DoCryptoSession:GetLumoHandle failed result: LUMO get handle failed\n"},
         {"crypto session without a handle", [] { AlterAnswer("GetCryptoSessionHandle", PutWord(0, 0)); }, E_POINTER,
          "DeviceHandle", name + "::InitializeCryptoSession:Error: DX11 GetCryptoSessionHandle: nullptr!\n", true},
+        {"crypto session without a handle", [] { AlterAnswer("CreateCryptoSession", PutWord(0, 0)); }, E_POINTER,
+         "DeviceHandle", "KIV:" + bind + "CryptoSession or CryptoSession handle is nullptr!\n", false, true},
         {"unprotected swap chain",
          [] { AlterAnswer("IDXGISwapChain::GetDesc", PutWord(offsetof(DXGI_SWAP_CHAIN_DESC, Flags), 0)); }, E_FAIL,
          "CreateAuthenticatedChannel", "", true},
     };
     for (const auto& c : cases) {
-        if (c.only11 && !On11())
+        if ((c.only11 && !On11()) || (c.only9 && On11()))
             continue;
         SCOPED_TRACE(c.name);
         Load();
