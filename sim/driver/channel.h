@@ -32,7 +32,7 @@ private:
     void ShareResources(Bytes command);
     void Answer(Call& call, Bytes request, MutableBytes answer) const;
 
-    const HANDLE handle_ = NewHandle();
+    const HANDLE handle_ = TheState().settings.channel_handles ? NewHandle() : nullptr;
     const GUID status_query_;
     std::optional<SecretKey> key_;
     /// Both are empty until the channel has been initialised.

@@ -73,6 +73,7 @@ struct Settings {
     bool has_processor = true;             ///< False: DXVA2 lists no video processor.
     bool has_maker_decoder = true;         ///< False: DXVA2 lists other decoders only.
     uint32_t granted_mode = 0x30000;       ///< The answer to a request for heavy mode.
+    bool channel_handles = true;           ///< False: channels have the handle 0, as some drivers give them.
 
     /// What channels present. Empty: the driver's own PKCS #7 blob.
     std::optional<std::vector<uint8_t>> certificate;

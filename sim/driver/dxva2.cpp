@@ -9,6 +9,7 @@ namespace kiv::driver {
 namespace {
 
 constexpr auto kDecoderFormat = static_cast<D3DFORMAT>(MAKEFOURCC('I', 'M', 'C', '3'));
+constexpr UINT kDecoderTargetSide = 16;
 constexpr UINT kMaxSubStreams = 15;
 
 /// Hands over a list that the caller frees with CoTaskMemFree; null for an empty one.
@@ -279,6 +280,8 @@ private:
                 "not a render target");
         const bool decoder = type == DXVA2_VideoDecoderRenderTarget;
         Require(format == (decoder ? kDecoderFormat : D3DFMT_X8R8G8B8), "wrong format");
+        // The maker's decoder takes render targets of one size only.
+        Require(!decoder || (width == kDecoderTargetSide && height == kDecoderTargetSide), "wrong size");
         Create<Surface9>(out, device, std::make_shared<Surface>(width, height), format,
                          decoder ? Role::DecoderTarget : Role::ProcessorTarget);
         return S_OK;

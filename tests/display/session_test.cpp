@@ -3,10 +3,14 @@
 
 #include "display/lumo_common.h"
 #include "support/event_capture.h"
+#include "support/imports.h"
 #include "trace/provider.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <numeric>
 
 namespace kiv::test {
@@ -23,6 +27,20 @@ std::function<void(std::span<uint8_t>)> PutWord(size_t offset, uint32_t word)
     return
         [=](std::span<uint8_t> answer) { std::memcpy(answer.subspan(offset, sizeof word).data(), &word, sizeof word); };
 }
+
+/// What OpenProcess was asked while it is redirected: access in hex, inheritance and process id.
+struct ProcessOpenings {
+    static inline std::vector<std::string> seen;
+    static inline decltype(OpenProcess)* original;
+
+    static HANDLE WINAPI Open(DWORD access, BOOL inherit, DWORD id)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%lx %d %lu", access, inherit, id);
+        seen.emplace_back(text);
+        return original(access, inherit, id);
+    }
+};
 
 ON_BOTH_PATHS(Session);
 
@@ -79,7 +97,12 @@ TEST_P(Session, RefusesAStatusThatWasChangedOrReplayedOrThatReportsAFailure)
     for (size_t offset = 0; offset < 48; ++offset) {
         SCOPED_TRACE(offset);
         driver::CorruptAnswer("Status", offset);
+        const EventCapture capture(nullptr);
         expectRefusal(E_FAIL);
+        // Only the Direct3D 11 class says why.
+        const Names said = {"KivLumoDX11::GetLumoSessionStatus:",
+                            "LUMO session Status OMAC verification failed with hr(0x80004005)!\n"};
+        EXPECT_EQ(capture.Lines(), On11() ? said : Names());
     }
     for (const size_t typeChannelOrSequence : {16, 32, 36}) {
         SCOPED_TRACE(typeChannelOrSequence);
@@ -108,76 +131,151 @@ TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
     using driver::AlterAnswer;
     using driver::CorruptAnswer;
     constexpr auto kSigned = driver::Tag::Valid;
+    const std::string name = On11() ? "KivLumoDX11" : "KivLumoDX9";
+    const std::string init = name + "::InitAuthSession:";
+    const std::string bind = name + "::ConfigureCryptoSession:";
+    const std::string bindFailed = bind + "Configure crypto session failed with error hr(0x";
     const struct {
         const char* name;
         std::function<void()> trouble;
         HRESULT hr;
         /// The step that must not be reached.
         const char* next;
+        /// What the debugger is told, prefix and message.
+        std::string line;
         bool only11 = false;
+        bool only9 = false;
     } cases[] = {
         {"no hardware protection", [] { driver::Configure({.hardware_protection = false}); }, E_FAIL,
-         "CreateAuthenticatedChannel"},
-        {"no channel", [] { driver::FailCall("CreateAuthenticatedChannel", S_OK); }, E_POINTER, "GetCertificateSize"},
+         "CreateAuthenticatedChannel", init + "The Gfx Device DOES NOT SUPPORT Hardware Protection!\n"},
+        {"no channel", [] { driver::FailCall("CreateAuthenticatedChannel", S_OK); }, E_POINTER, "GetCertificateSize",
+         init + "No Authenticated Channel found hr(0x80004003)!\n"},
+        {"channel without a handle",
+         [this] { AlterAnswer(On11() ? "GetChannelHandle" : "CreateAuthenticatedChannel", PutWord(0, 0)); },
+         E_INVALIDARG, "DeviceHandle",
+         init + (On11() ? "Warning: DX11 Auth Channel, GetChannelHandle: nullptr!\n"
+                        : "Warning: DX9 Auth Channel Handle: nullptr!\n")},
+        {"channel whose handle is 0", [] { driver::Configure({.channel_handles = false}); }, E_POINTER, "DeviceHandle",
+         "KIV:" + bind + "AuthChannel or AuthChannel handle is nullptr!\n"},
         {"absurd certificate size", [] { AlterAnswer("GetCertificateSize", PutWord(0, UINT32_MAX)); }, E_OUTOFMEMORY,
-         "GetCertificate"},
+         "GetCertificate", init + "Out of Memory for Cert hr(0x8007000e)!\n"},
         {"no certificate",
          [] { AlterAnswer("GetCertificate", [](std::span<uint8_t> blob) { std::ranges::fill(blob, 0); }); },
-         E_INVALIDARG, "Initialize"},
-        {"initialisation changed", [] { CorruptAnswer("Initialize", 0); }, E_FAIL, "DeviceHandle"},
+         E_INVALIDARG, "Initialize", init + "Initialize Public key Failed hr(0x80070057)!\n"},
+        {"initialisation changed", [] { CorruptAnswer("Initialize", 0); }, E_FAIL, "DeviceHandle",
+         init + "ConfigureAuthenticatedChannel:: hr(80004005)"},
         {"initialisation refused", [] { AlterAnswer("Initialize", PutWord(kReturnCode, E_ABORT), kSigned); }, E_ABORT,
-         "DeviceHandle"},
-        {"device handle changed", [] { CorruptAnswer("DeviceHandle", kAnswerWord); }, E_FAIL, "CryptoSession"},
+         "DeviceHandle", init + "ConfigureAuthenticatedChannel:: hr(80004004)"},
+        {"device handle changed", [] { CorruptAnswer("DeviceHandle", kAnswerWord); }, E_FAIL, "CryptoSession",
+         "KIV:" + bind + "Auth Channel OMAC Verify failed with hr(0x80004005)!\n"},
         {"device handle refused", [] { AlterAnswer("DeviceHandle", PutWord(kReturnCode, E_ABORT), kSigned); }, E_ABORT,
-         "CryptoSession"},
+         "CryptoSession", bind + (On11() ? "QueryAuthenticatedChannel:: hr(80004004)" : "Query:: hr(80004004)")},
         {"device handle null", [] { AlterAnswer("DeviceHandle", PutWord(kAnswerWord, 0), kSigned); }, E_POINTER,
-         "CryptoSession"},
-        {"binding answers another type", [] { CorruptAnswer("CryptoSession", 16, kSigned); }, E_FAIL, "HeavyMode"},
-        {"binding answers another channel", [] { CorruptAnswer("CryptoSession", 32, kSigned); }, E_FAIL, "HeavyMode"},
-        {"binding answers another command", [] { CorruptAnswer("CryptoSession", 36, kSigned); }, E_FAIL, "HeavyMode"},
+         "CryptoSession",
+         bind +
+             (On11() ? "D3D11_AUTHENTICATED_QUERY_DEVICE_HANDLE_OUTPUT"
+                     : "D3DAUTHENTICATEDCHANNEL_QUERYDEVICEHANDLE_OUTPUT") +
+             "->DeviceHandle is nullptr!\n"},
+        {"binding answers another type", [] { CorruptAnswer("CryptoSession", 16, kSigned); }, E_FAIL, "HeavyMode",
+         bindFailed + "80004005)!\n"},
+        {"binding answers another channel", [] { CorruptAnswer("CryptoSession", 32, kSigned); }, E_FAIL, "HeavyMode",
+         bindFailed + "80004005)!\n"},
+        {"binding answers another command", [] { CorruptAnswer("CryptoSession", 36, kSigned); }, E_FAIL, "HeavyMode",
+         bindFailed + "80004005)!\n"},
         {"binding refused", [] { AlterAnswer("CryptoSession", PutWord(kReturnCode, E_ABORT), kSigned); }, E_ABORT,
-         "HeavyMode"},
-        {"heavy mode refused", [] { CorruptAnswer("HeavyMode", 8); }, E_FAIL, "GetHandle"},
+         "HeavyMode", bindFailed + "80004004)!\n"},
+        {"heavy mode refused", [] { CorruptAnswer("HeavyMode", 8); }, E_FAIL, "GetHandle",
+         "KIV:" + name + "::DoCryptoSession:Forcing heavy mode FAILED: Failed to get LUMO caps\n"},
+        {"handle refused", [] { CorruptAnswer("GetHandle", 8); }, E_FAIL, "SetStreamKey",
+         "KIV:" + name + "::DoCryptoSession:GetLumoHandle failed result: LUMO get handle failed\n"},
         {"crypto session without a handle", [] { AlterAnswer("GetCryptoSessionHandle", PutWord(0, 0)); }, E_POINTER,
-         "DeviceHandle", true},
+         "DeviceHandle", name + "::InitializeCryptoSession:Error: DX11 GetCryptoSessionHandle: nullptr!\n", true},
+        {"crypto session without a handle", [] { AlterAnswer("CreateCryptoSession", PutWord(0, 0)); }, E_POINTER,
+         "DeviceHandle", "KIV:" + bind + "CryptoSession or CryptoSession handle is nullptr!\n", false, true},
         {"unprotected swap chain",
          [] { AlterAnswer("IDXGISwapChain::GetDesc", PutWord(offsetof(DXGI_SWAP_CHAIN_DESC, Flags), 0)); }, E_FAIL,
-         "CreateAuthenticatedChannel", true},
+         "CreateAuthenticatedChannel", "", true},
     };
     for (const auto& c : cases) {
-        if (c.only11 && !On11())
+        if ((c.only11 && !On11()) || (c.only9 && On11()))
             continue;
         SCOPED_TRACE(c.name);
         Load();
         driver::ClearCalls();
         c.trouble();
+        const EventCapture capture(nullptr);
         EXPECT_EQ(Establish(), KIV_E_INTERNAL_SERVICE_ERROR);
         EXPECT_EQ(display->GetLastHResult(), c.hr);
         EXPECT_EQ(driver::CallCount(c.next), 0U);
+        const Names lines = capture.Lines();
+        const std::string output = std::accumulate(lines.begin(), lines.end(), std::string());
+        EXPECT_NE(output.find(c.line), std::string::npos) << c.line << " is not in\n" << output;
         driver::ClearTrouble();
     }
 }
 
-TEST_P(Session, CanHaveItsChannelTurnProtectionOn)
+TEST_P(Session, CanHaveItsChannelTurnProtectionOnOnceItIsOpen)
 {
     Load();
     auto& common = static_cast<KivLumoCommon&>(*display);
     EXPECT_EQ(common.ConfigureAuthChannel(), E_POINTER);
+    {
+        const EventCapture capture(nullptr);
+        bool alive = true;
+        EXPECT_EQ(display->GetLumoSessionStatus(&alive), E_POINTER);
+        EXPECT_FALSE(alive);
+        // Only the Direct3D 11 class says why.
+        const Names said = {"KIV:KivLumoDX11::GetLumoSessionStatus:",
+                            "Lumo Session query called before Auth session created!\n"};
+        EXPECT_EQ(capture.Lines(), On11() ? said : Names());
+    }
 
     ASSERT_EQ(Establish(), KIV_S_SUCCESS);
+    const Redirection opening(nullptr, "OpenProcess", ProcessOpenings::Open);
+    ProcessOpenings::original = opening.Original<decltype(OpenProcess)>();
+    ProcessOpenings::seen.clear();
     EXPECT_EQ(common.ConfigureAuthChannel(), S_OK);
     EXPECT_EQ(driver::CallCount("Protection"), 1U);
     EXPECT_EQ(driver::CallCount("SharedResource"), On11() ? 2U : 0U);
+    // The handle by which the process shares is one that its children inherit.
+    const std::vector<std::string> opened = {"1000 1 " + std::to_string(GetCurrentProcessId())};
+    EXPECT_EQ(ProcessOpenings::seen, On11() ? opened : std::vector<std::string>());
 
     driver::FailCall(On11() ? "SharedResource" : "Protection", E_ABORT);
     EXPECT_EQ(common.ConfigureAuthChannel(), E_ABORT);
 }
 
-TEST_P(Session, FetchesTheChannelHandleOnceTheKeyIsExchanged)
+TEST_P(Session, FetchesTheChannelHandleOnceTheKeyIsExchangedAndNumbersEachMessage)
 {
     Load();
     driver::ClearCalls();
+    // The answers repeat the sequence number of what they answer.
+    std::map<std::string, std::vector<uint32_t>> numbers;
+    for (const char* message : {"Initialize", "DeviceHandle", "CryptoSession", "Status"}) {
+        driver::AlterAnswer(message, [&numbers, message](std::span<uint8_t> answer) {
+            uint32_t number = 0;
+            std::memcpy(&number, &answer[36], sizeof number);
+            numbers[message].push_back(number);
+        });
+    }
+    constexpr unsigned kSeed = 0x5EED;
+    std::srand(kSeed);
+    std::vector<uint32_t> draws;
+    for (int i = 0; i < 4; ++i)
+        draws.push_back(static_cast<uint32_t>(std::rand()));
+    std::srand(kSeed);
     ASSERT_EQ(Establish(), KIV_S_SUCCESS);
+    bool alive = false;
+    EXPECT_EQ(display->GetLumoSessionStatus(&alive), S_OK);
+    driver::ClearTrouble();
+
+    const uint32_t firstCommand = draws[0] | draws[1] << 16;
+    const uint32_t firstQuery = draws[2] | draws[3] << 16;
+    EXPECT_EQ(numbers["Initialize"], std::vector{firstCommand});
+    EXPECT_EQ(numbers["CryptoSession"], std::vector{firstCommand + 1});
+    EXPECT_EQ(numbers["DeviceHandle"], std::vector{firstQuery});
+    EXPECT_EQ(numbers["Status"], std::vector{firstQuery + 1});
+
     const Names calls = driver::Calls();
     const auto first = [&](std::string_view call) {
         const auto found =
@@ -234,10 +332,19 @@ TEST_P(Session, TracesItsSetUpStepByStep)
     const std::string prefix = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
     const std::vector<CapturedEvent> events = capture.Events();
     Names steps;
+    int handleEvents = 0;
     for (size_t i = 0; i < events.size(); ++i) {
         const CapturedEvent& event = events[i];
         if (std::find(keyRequests.begin(), keyRequests.end(), i) != keyRequests.end())
             steps.push_back(kHardwareKey);
+        // The session binds to no decoder, and the handle is told as soon as it is known.
+        if (event.function == prefix + "ConfigureCryptoSession" && event.state == "Enter") {
+            EXPECT_EQ(event["hDxvaDriver"].number, 0U);
+        }
+        if (event.state == "GetLumoHandle succeeded") {
+            EXPECT_EQ(event["Handle"].number, handle);
+            ++handleEvents;
+        }
         if (event.state != "Exit" || !event.function.starts_with(prefix))
             continue;
         steps.push_back(event.function.substr(prefix.size()));
@@ -256,6 +363,7 @@ TEST_P(Session, TracesItsSetUpStepByStep)
     if (On11())
         expected.insert(expected.begin() + 4, kHardwareKey);
     EXPECT_EQ(steps, expected);
+    EXPECT_EQ(handleEvents, 1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The channel's key exchange and tags, on the platform's own CryptoAPI and CNG.
 #include "keyexchange/auth_helper.h"
+#include "keyexchange/cert_buffer.h"
+#include "keyexchange/crypto_errors.h"
 
 #include "driver/driver_control.h"
 #include "support/files.h"
@@ -90,6 +92,42 @@ struct EncryptCalls {
     }
     Redirection redirection{nullptr, "CryptEncrypt", Call};
 };
+
+/// The calls that the watched functions received, in order.
+std::vector<std::string>& PlatformCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+/// While it lives, writes down the name of each call of one CryptoAPI or CNG function, in order with the others.
+template <int Id, class Result, class... Arguments>
+struct Watched {
+    using Function = Result WINAPI(Arguments...);
+    static inline Function* original;
+    static inline const char* name;
+
+    static Result WINAPI Call(Arguments... arguments)
+    {
+        PlatformCalls().push_back(name);
+        return original(arguments...);
+    }
+
+    Watched(Result(WINAPI*)(Arguments...), const char* watchedName) : redirection(nullptr, watchedName, Call)
+    {
+        original = redirection.Original<Function>();
+        name = watchedName;
+    }
+    Redirection redirection;
+};
+
+template <int Id, class Result, class... Arguments>
+std::shared_ptr<void> Watch(Result(WINAPI* function)(Arguments...), const char* name)
+{
+    return std::make_shared<Watched<Id, Result, Arguments...>>(function, name);
+}
+
+#define WATCH(function) Watch<__LINE__>(function, #function)
 
 #define FAILING(function, nth, error)                                                                                  \
     [] { return std::shared_ptr<void>(new FailingCall(function, #function, nth, static_cast<DWORD>(error))); }
@@ -274,10 +312,47 @@ TEST_F(KnownKey, AFailureInMidMessageDoesNotSpoilTheNextTag)
     }
 }
 
+/// The records that BCryptImportKeyPair was given while it lives.
+struct KeyImports {
+    static inline std::vector<ByteVector> seen;
+    static inline decltype(BCryptImportKeyPair)* original;
+
+    static NTSTATUS WINAPI Call(BCRYPT_ALG_HANDLE provider, BCRYPT_KEY_HANDLE importKey, LPCWSTR type,
+                                BCRYPT_KEY_HANDLE* key, PUCHAR record, ULONG size, ULONG flags)
+    {
+        seen.emplace_back(record, record + size);
+        return original(provider, importKey, type, key, record, size, flags);
+    }
+
+    KeyImports()
+    {
+        seen.clear();
+        original = redirection.Original<decltype(BCryptImportKeyPair)>();
+    }
+    Redirection redirection{nullptr, "BCryptImportKeyPair", Call};
+};
+
 TEST_F(KnownKey, TheDriverUnwrapsTheKeyThatSigns)
 {
     wrapped_.assign(260, 0xEE);
+    const KeyImports imports;
     ASSERT_EQ(RunChannel(), S_OK);
+    // Magic, bits, exponent and modulus lengths, no primes; the numbers most significant byte first.
+    const std::string header = "52534131"
+                               "00080000"
+                               "03000000"
+                               "00010000"
+                               "00000000"
+                               "00000000";
+    CertBuffer certificate;
+    Buffer modulus, exponent;
+    ASSERT_EQ(certificate.Set(blob_.data() + 45, static_cast<uint32_t>(blob_.size() - 45)), CertBuffer::kOk);
+    ASSERT_EQ(certificate.GetRsaPublicKey(modulus, exponent), CertBuffer::kOk);
+    const std::vector<std::string> records = {header + "010001" + ToHex(modulus.span())};
+    std::vector<std::string> seen;
+    for (const ByteVector& record : imports.seen)
+        seen.push_back(ToHex(record));
+    EXPECT_EQ(seen, records);
     EXPECT_EQ(ToHex(driver::UnwrapSessionKey(Bytes(wrapped_).first(256)).value()), ToHex(kKey));
     EXPECT_EQ(ToHex(Bytes(wrapped_).last(4)), "00000000");
     EXPECT_EQ(ToHex(tag_), kTagOf40Bytes);
@@ -333,6 +408,47 @@ TEST_F(KeyExchange, AFailedExchangeLeavesOnlyZerosAndStaysInItsBuffer)
 
 TEST_F(KeyExchange, EachFailingPlatformCallIsReportedAndReturned)
 {
+    {
+        // A channel's life, as the platform sees it: the provider, the driver's key, the session key, its export and
+        // wrapping, one tag, then the keys and providers let go in the order in which they depend on each other.
+        const std::shared_ptr<void> watches[] = {
+            WATCH(CryptAcquireContextA),
+            WATCH(BCryptOpenAlgorithmProvider),
+            WATCH(BCryptImportKeyPair),
+            WATCH(CryptGenKey),
+            WATCH(CryptExportKey),
+            WATCH(BCryptEncrypt),
+            WATCH(CryptEncrypt),
+            WATCH(CryptDestroyKey),
+            WATCH(BCryptDestroyKey),
+            WATCH(CryptReleaseContext),
+            WATCH(BCryptCloseAlgorithmProvider),
+            WATCH(CryptImportKey),
+        };
+        PlatformCalls().clear();
+        EXPECT_EQ(RunChannel(), S_OK);
+        const std::vector<std::string> expected = {
+            "CryptAcquireContextA",
+            "BCryptOpenAlgorithmProvider",
+            "BCryptImportKeyPair",
+            "CryptGenKey",
+            "CryptExportKey",
+            "CryptExportKey",
+            "BCryptEncrypt",
+            "BCryptEncrypt",
+            "CryptEncrypt",
+            "CryptEncrypt",
+            "CryptEncrypt",
+            "CryptEncrypt",
+            "CryptEncrypt",
+            "CryptDestroyKey",
+            "BCryptDestroyKey",
+            "CryptReleaseContext",
+            "BCryptCloseAlgorithmProvider",
+        };
+        EXPECT_EQ(PlatformCalls(), expected);
+    }
+
     const struct {
         std::shared_ptr<void> (*fail)();
         HRESULT result;
@@ -360,6 +476,54 @@ TEST_F(KeyExchange, EachFailingPlatformCallIsReportedAndReturned)
         EXPECT_EQ(RunChannel(), c.result) << c.line;
         EXPECT_EQ(lines.text, "** CryptoHelper: " + std::string(c.line) + "\n");
     }
+
+    // The names that the lines give, by code, with the unnamed neighbours of the named ones.
+    const std::pair<uint32_t, const char*> windowsNames[] = {
+        {0, "unrecognized"},          {2, "ERROR_FILE_NOT_FOUND"},    {3, "unrecognized"},
+        {6, "ERROR_INVALID_HANDLE"},  {8, "ERROR_NOT_ENOUGH_MEMORY"}, {87, "ERROR_INVALID_PARAMETER"},
+        {170, "ERROR_BUSY"},          {234, "ERROR_MORE_DATA"},       {235, "unrecognized"},
+        {0x80090000, "unrecognized"}, {0x80090023, "unrecognized"},
+    };
+    for (const auto& [code, name] : windowsNames)
+        EXPECT_STREQ(CryptoErrorName(code), name) << std::hex << code;
+    const char* const cryptoNames[] = {
+        "NTE_BAD_UID",
+        "NTE_BAD_HASH",
+        "NTE_BAD_KEY",
+        "NTE_BAD_LEN",
+        "NTE_BAD_DATA",
+        "NTE_BAD_SIGNATURE",
+        "NTE_BAD_VER",
+        "NTE_BAD_ALGID",
+        "NTE_BAD_FLAGS",
+        "unrecognized",
+        "unrecognized",
+        "NTE_BAD_HASH_STATE",
+        "unrecognized",
+        "NTE_NO_MEMORY",
+        "NTE_EXISTS",
+        "unrecognized",
+        "unrecognized",
+        "NTE_DOUBLE_ENCRYPT",
+        "unrecognized",
+        "NTE_BAD_PROV_TYPE",
+        "unrecognized",
+        "NTE_BAD_KEYSET",
+        "NTE_PROV_TYPE_NOT_DEF",
+        "NTE_PROV_TYPE_ENTRY_BAD",
+        "NTE_KEYSET_NOT_DEF",
+        "NTE_KEYSET_ENTRY_BAD",
+        "NTE_PROV_TYPE_NO_MATCH",
+        "NTE_SIGNATURE_FILE_BAD",
+        "NTE_PROVIDER_DLL_FAIL",
+        "NTE_PROV_DLL_NOT_FOUND",
+        "NTE_BAD_KEYSET_PARAM",
+        "NTE_FAIL",
+        "unrecognized",
+        "NTE_SILENT_CONTEXT",
+    };
+    for (uint32_t i = 0; i < std::size(cryptoNames); ++i)
+        EXPECT_STREQ(CryptoErrorName(0x80090001 + i), cryptoNames[i]) << std::hex << 0x80090001 + i;
 }
 
 /// Stands in for a default key container that is in the way, and leaves the real one alone.

@@ -100,7 +100,9 @@ TEST(LoadTimeCurve, IsSeededWithTheSystemTime)
     BnHolder seed;
     seed.Init(nullptr, 8, Sign::Positive);
     PrngGetSeed(object.generator.data(), seed.Get());
-    EXPECT_EQ(HexOf(seed.Get(), 16), "00080007000600050004000300020001");
+    // The time fills the lower half of a seed of 256 bits.
+    EXPECT_EQ(HexOf(seed.Get(), 32), std::string(32, '0') + "00080007000600050004000300020001");
+    EXPECT_EQ(Locate<PrngState>(object.generator.data())->seed_bits, 256);
 }
 
 TEST(LoadTimeCurve, SurvivesTheFailureOfEachAllocationAndLeaksNothing)

@@ -22,6 +22,11 @@ TEST(KeyWrap, EncryptsWholeBlocksUnderTheFirstSixteenKeyBytes)
     ByteVector exact(16);
     EXPECT_EQ(AesEcbEncryptBuffer(kSource.data(), 16, exact.data(), 16, kKey.data(), 16), 0U);
     EXPECT_EQ(ToHex(exact), "69c4e0d86a7b0430d8cdb78070b4c55a");
+
+    // Room to spare is not filled: the source's whole blocks are all that is encrypted.
+    ByteVector wide(32, 0xEE);
+    EXPECT_EQ(AesEcbEncryptBuffer(kSource.data(), 20, wide.data(), 32, kKey.data(), 16), 0U);
+    EXPECT_EQ(ToHex(wide), "69c4e0d86a7b0430d8cdb78070b4c55a" + std::string(32, 'e'));
 }
 
 TEST(KeyWrap, RefusesNullPointersBeforeBadLengthsAndWritesNothing)

@@ -53,6 +53,14 @@ public:
         return status ? status : device.SetNewKey(4, kKey.data());
     }
 
+    /// The Direct3D 11 initialisation with one of device, context, video context and crypto session left out.
+    LumoEpidStatusType InitializeWithout(CLumoDevice& device, int missing) const
+    {
+        const auto given = [missing](int part, auto* object) { return part == missing ? nullptr : object; };
+        return device.InitializeDX11Device(given(0, device11_.Get()), given(1, context_.Get()), given(2, video_.Get()),
+                                           given(3, session11_.Get()), 1);
+    }
+
     IDirect3DDevice9Ex* device9() const { return device9_.Get(); }
 
 private:
@@ -317,7 +325,10 @@ TEST_F(LumoDevice, Direct3D11HasNoDecoderMode)
 {
     CLumoDevice device;
     EXPECT_EQ(device.InitializeDX11Device(nullptr, nullptr, nullptr, nullptr, 1), 0x5000u);
-    EXPECT_EQ(Gpu(Road::Session11).Initialize(device, 0), 0x5001u);
+    const Gpu gpu(Road::Session11);
+    for (int missing = 0; missing < 4; ++missing)
+        EXPECT_EQ(gpu.InitializeWithout(device, missing), 0x5000u) << missing;
+    EXPECT_EQ(gpu.Initialize(device, 0), 0x5001u);
     EXPECT_EQ(device.state(), CLumoDevice::State::NotInitialized);
 }
 

@@ -2,10 +2,12 @@
 #include "keyexchange/lumo_device.h"
 #include "keyexchange/maker_ids.h"
 #include "support/files.h"
+#include "support/imports.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace kiv::test {
 namespace {
@@ -69,6 +71,12 @@ private:
     STDMETHODIMP GetEncryptionBltKey(void*, UINT) override { return E_NOTIMPL; }
 
     Requests requests_;
+};
+
+/// The debug lines written while they are redirected here.
+struct DebugLines {
+    static inline Requests seen;
+    static void WINAPI Write(const char* line) { seen.emplace_back(line); }
 };
 
 class SigmaDevice : public CLumoDevice {
@@ -190,7 +198,11 @@ TEST_F(LumoRequests, BeforeTheHandleAKeyTravelsUnderTheLastOneThatTheDriverTook)
 TEST_F(LumoRequests, ASigmaSessionIsEndedOnceByUninitializingOrByDestruction)
 {
     const std::pair<uint32_t, std::string> variants[] = {{0, "plain"}, {1, "heavy"}, {2, "id"}, {3, "plain"}};
+    const std::map<std::string, std::string> functionNames = {
+        {"plain", "LUMO_KEY_EXCHANGE"}, {"heavy", "LUMO_KEY_EXCHANGE_HEAVY"}, {"id", "LUMO_KEY_EXCHANGE_ID"}};
+    const Redirection debugger(nullptr, "OutputDebugStringA", DebugLines::Write);
     for (const auto& [variant, function] : variants) {
+        DebugLines::seen.clear();
         {
             SigmaDevice device;
             CreateService(device);
@@ -203,6 +215,16 @@ TEST_F(LumoRequests, ASigmaSessionIsEndedOnceByUninitializingOrByDestruction)
                             function + ": 00000300 07000000 00000000 0c000000 51000000 52000000 01000000 > 20",
                             function + ": 00000300 05000000 00000000 04000000 51000000 > 20"}));
         EXPECT_EQ(session_.references, 0u);
+
+        const auto line = [](const std::string& message) {
+            return "** EPID: " + message + "\n returned  (0x80004005)";
+        };
+        const std::string request = line("KeyExchange Function ID: " + functionNames.at(function));
+        const std::string through = line("m_pDX9CryptoSession entered");
+        EXPECT_EQ(DebugLines::seen,
+                  (Requests{line(variant % 2 == 0 ? "CleanupEPID Called from CLumoDevice Uninitialize Device"
+                                                  : "CleanupEPID Called from CLumoDevice Destructor"),
+                            line("CleanUp EPID called!"), request, through, request, through, request, through}));
     }
 }
 
@@ -214,10 +236,25 @@ TEST_F(LumoRequests, AStatusWordInAnAnswerIsAFailure)
     EXPECT_EQ(device_.GetLumoHandle(&handle_), 0x701Eu);
     EXPECT_EQ(handle_, 0u);
     EXPECT_EQ(session_.TakeRequests().back(), "524: 00000300 10000000 00000000 00000000 > 20");
+    // The handle counts as fetched all the same, so keys go in the clear.
+    EXPECT_EQ(device_.SetNewKey(4, kSecondKey.data()), 0u);
+    EXPECT_EQ(session_.TakeRequests(), Requests{"523: 04000000 " + kSecondInClear + " " + kNoKey + " > 0"});
 
     device_.OpenSigmaSession(0);
     EXPECT_EQ(device_.InvalidateStreamKey(0), E_FAIL);
     EXPECT_EQ(device_.CleanupEPID(), E_FAIL);
+
+    // Each request through the session is told to the debugger, and so is a failed call.
+    const Redirection debugger(nullptr, "OutputDebugStringA", DebugLines::Write);
+    DebugLines::seen.clear();
+    session_.result = E_ABORT;
+    EXPECT_EQ(device_.GetLumoHandle(&handle_), 0x701Eu);
+    EXPECT_EQ(DebugLines::seen,
+              (Requests{
+                  "** EPID: KeyExchange Function ID: GUID_VELOR_PROPRIETARY_FUNCTION\n returned  (0x80004005)",
+                  "** EPID: m_pDX9CryptoSession entered\n returned  (0x80004005)",
+                  "** EPID: LUMO Logging: Negotiate key exchange failed\n returned  (0x80004005)",
+              }));
 }
 
 } // namespace

@@ -217,12 +217,41 @@ TEST(Certificate, ReadsOpenSslsFirstVersionP256CertificateAndRefusesP384)
     EXPECT_EQ(ErrorOf(FromOpenSsl("p384.der"), parsed), 106u);
 }
 
-TEST(Certificate, LaysAGroupKeyOutAsAGroupCertificate)
+TEST(Certificate, LaysAGroupKeyOutAsAGroupCertificateAndKnowsEachAlgorithm)
 {
     const X509ParseResult parsed = Parse({.key = GroupKey(64, 64, 192)});
     EXPECT_EQ(parsed->record->keyAlgorithm, 3u);
     EXPECT_EQ(ToHex(parsed->record->publicKey),
               "0001000c00001234" + Repeat(64, 0x11) + Repeat(64, 0x22) + Repeat(192, 0x33));
+
+    // The three kinds of group key are read alike; the arc's next kind is none.
+    const Hex groupKey = GroupKey(64, 64, 192);
+    const size_t kind = groupKey.find(kGroupKeyOid) + kGroupKeyOid.size() - 2;
+    for (const auto& [digit, algorithm] : std::vector<std::pair<Hex, uint32_t>>{{"01", 2}, {"03", 4}, {"04", 0}}) {
+        X509ParseResult result;
+        const Hex key = groupKey.substr(0, kind) + digit + groupKey.substr(kind + 2);
+        EXPECT_EQ(ErrorOf(Handmade{.key = key}.Encode(), result), algorithm ? 0u : 102u) << digit;
+        if (algorithm) {
+            EXPECT_EQ(result->record->keyAlgorithm, algorithm) << digit;
+        }
+    }
+
+    const std::pair<Hex, uint32_t> algorithms[] = {
+        {"2a864886f70d010102", 0}, {"2a864886f70d010103", 1},   {"2a864886f70d010104", 2},   {"2a864886f70d010105", 3},
+        {"2a864886f70d010107", 4}, {"2a864886f70d010108", 5},   {"2a864886f70d010109", 6},   {"2a864886f70d01010a", 7},
+        {"2a864886f70d01010b", 8}, {"2a864886f70d01010c", 9},   {"2a864886f70d01010d", 10},  {"2a864886f70d01010e", 11},
+        {"2a8648ce3d0401", 12},    {"2a8648ce3d040301", 13},    {"2a8648ce3d040302", 14},    {"2a8648ce3d040303", 15},
+        {"2a8648ce3d040304", 16},  {"2a864886f70d010106", 102}, {"2a864886f70d01010f", 102}, {"2a8648ce3d0402", 102},
+        {"2a8648ce3d040305", 102},
+    };
+    for (const auto& [oid, algorithm] : algorithms) {
+        X509ParseResult result;
+        const uint32_t error = ErrorOf(Handmade{.outerAlgorithm = Seq(Der(0x06, oid))}.Encode(), result);
+        EXPECT_EQ(error, algorithm == 102 ? 102u : 0u) << oid;
+        if (!error) {
+            EXPECT_EQ(result->record->outerSignatureAlgorithm, algorithm) << oid;
+        }
+    }
 }
 
 TEST(Certificate, ReadsEveryFormOfTime)
