@@ -109,6 +109,7 @@ TEST(Arguments, EachExportRefusesWithItsStatusAndLeavesTheLockFree)
         REFUSAL(4, KIVSubmitFrame(kStale, 1, nullptr, 0, nullptr)),
         REFUSAL(33, KIVSubmitFrame(session, 1, nullptr, 0, bytes)),
         REFUSAL(2, KIVSubmitFrame(session, 1, nullptr, 16, bytes)),
+        REFUSAL(14, KIVSubmitFrame(session, 1, nullptr, 7, bytes)),
         REFUSAL(18, KIVSubmitFrame(session, KIV_ALL_IMAGES, nullptr, 16, bytes)),
         REFUSAL(29, KIVSubmitFrame(session, 1, nullptr, wideFrame.size(), wideFrame.data())),
         REFUSAL(33, KIVSendRecv(0, 0, 0, 0, nullptr, nullptr, nullptr, 1)),
