@@ -156,6 +156,7 @@ TEST(LifeCycle, TheCapabilityProbeUnloadsTheHostInterfaceOnlyIfItLoadedIt)
 {
     Rig rig;
     EXPECT_EQ(rig.kiv.KIVGetCapabilities(0, kAppletName), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.trace.Events(125).at(0).function, "KIVGetCapabilities") << "the host interface loaded";
     EXPECT_EQ(rig.kiv.KIVGetCapabilities(0, "no such applet"), KIV_E_UNAVAILABLE);
     EXPECT_EQ(rig.applet->Calls(Entry::Deinit), 2u);
     EXPECT_EQ(rig.applet->OpenHandles(), 0u);
@@ -396,6 +397,9 @@ TEST(Settings, TheLogLevelTurnsOnTheExportsLinesAtTheNextInitialisation)
     EXPECT_EQ(rig.trace.Lines().at(0), "Log level not found in registry.\n");
     EXPECT_EQ(rig.trace.Lines().at(1), "Features setting not found in registry.\n");
     PrivateSettings::Set(L"KesKivLogLevel", 1);
+    uint32_t other = 0;
+    ASSERT_EQ(rig.kiv.KIVInit(0, kAppletName, &other), KIV_S_SUCCESS) << "on an initialised library";
+    ASSERT_EQ(rig.kiv.KIVDeInit(other), KIV_S_SUCCESS);
     rig.Close();
     EXPECT_TRUE(ApiLines(rig).empty());
 
