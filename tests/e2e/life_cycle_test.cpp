@@ -34,6 +34,7 @@ TEST(LifeCycle, TheLibraryLoadsAnswersAndUnloads)
     EXPECT_EQ(ToHex({&version.Major, sizeof version}), "02000000");
     EXPECT_EQ(rig.trace.Ids(), (std::vector<uint16_t>{41, 129, 42}));
     EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_E_ALREADY_DEINITIALIZED);
+    EXPECT_EQ(rig.trace.Events(124).at(0)["KivResult"].text, "KIV_E_ALREADY_DEINITIALIZED") << "the unload step's";
 
     rig.trace.Clear();
     rig.trace.Abandon();
@@ -102,6 +103,7 @@ TEST(LifeCycle, InitialisingSaysWhatTheMachineLacks)
         std::ranges::copy_if(rig.trace.Ids(), std::back_inserter(seen),
                              [](uint16_t event) { return event >= 125 && event <= 127; });
         EXPECT_EQ(seen, notes) << load;
+        EXPECT_EQ(rig.trace.Events(120).at(0)["KivResult"].number, status) << load;
     }
 }
 
@@ -176,7 +178,9 @@ TEST(LifeCycle, DeinitialisingWithoutClosingKeepsTheMachinesSessionTaken)
     Rig rig;
     rig.Open();
     ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
-    EXPECT_EQ(rig.kiv.KIVDeInit(rig.appletId), KIV_S_SUCCESS);
+    rig.trace.Clear();
+    EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.trace.Events(130).at(0)["Session"].number, rig.session) << "closed with every applet";
     EXPECT_TRUE(driver::LiveObjects().empty());
     EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_E_INVALID_SESSION_HANDLE);
     EXPECT_EQ(rig.Init(), KIV_S_SUCCESS);
@@ -609,6 +613,14 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
              rig.kiv.KIVDeInit(0);
          },
          {"KIVDeInit:0x0:0xFFFFFFFF:0x0:0x0:0\n"}},
+        // The probe that loaded the host interface shows what unloading it gave.
+        {[] {},
+         [&] {
+             const Redirection noFree(
+                 rig.kiv.Module(), "FreeLibrary", +[](HMODULE) -> BOOL { return FALSE; });
+             rig.kiv.KIVGetCapabilities(0, kAppletName);
+         },
+         {"KIVGetCapabilities:0x0:0xFFFFFFFF:0x0:0x0:0\n"}},
     };
     for (const auto& [before, call, exitLines] : cases) {
         before();
@@ -806,6 +818,14 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
              rig.kiv.KIVDeInit(other);
          },
          121, 0, "State", "KIV Deinit Success"},
+        {"what one of two applets let go gave",
+         [&] {
+             uint32_t other = 0;
+             ASSERT_EQ(rig.kiv.KIVInit(0, kAppletName, &other), KIV_S_SUCCESS);
+             rig.trace.Clear();
+             rig.kiv.KIVDeInit(other);
+         },
+         121, 0, "KivResult", "KIV_S_SUCCESS"},
         {"a session that was never established", [&] { reopen(); }, 93, 0, "bRefreshBackground", 0u},
         // A window larger than the desktop is torn down at once, and again by the export.
         {"a window that cannot be shown",
