@@ -268,8 +268,8 @@ KivResultType KIVCALL KIVGetCapabilities(uint32_t commsConfig, const char* apple
  * says that the host interface is missing, not trusted or failing, KIV_E_REGISTRY_READ_ERROR that its folder cannot
  * be read from the registry, and KIV_E_INTERNAL_SVC_API_UNAVAILABLE that it lacks a function.
  * Opening: KIV_E_INVALID_APP_NAME: the name is null or there is no such applet; KIV_E_INVALID_PARAMS: a null
- * `pAppletInstanceId`. KIV_E_SHARED_SESSION_NOT_SUPPORTED: the applet refused a shared session and `commsConfig` has
- * no KIV_COMMSSESSION_SHARED_FAIL_FIX; KIV_E_MAX_APP_SESSIONS_REACHED: it takes no more sessions.
+ * `pAppletInstanceId` with a name. KIV_E_SHARED_SESSION_NOT_SUPPORTED: the applet refused a shared session and
+ * `commsConfig` has no KIV_COMMSSESSION_SHARED_FAIL_FIX; KIV_E_MAX_APP_SESSIONS_REACHED: it takes no more sessions.
  * Attaching: KIV_E_FAILURE when this process holds that session already, and KIV_E_INVALID_APP_INSTANCE_ID when there
  * is no such session.
  * Any other answer of the host interface, while it starts, opens or attaches, gives its status, such as
@@ -296,8 +296,9 @@ KivResultType KIVCALL KIVDeInit(uint32_t appletInstanceId);
  * and in the direct mode (KIV_COMMSMODE_DIRECT) the host interface sets the limit. *outSize gives the capacity,
  * which is not 0 when there is an `out`, and receives the answer's length. With a null `out` the answer is dropped
  * and `outSize` is optional. An `appletInstanceId` of 0 gives KIV_E_INVALID_PARAMS, and nothing is sent.
- * KIV_E_INVALID_APP_INSTANCE_ID: no such applet session. KIV_E_INSUFFICIENT_BUFFER_SIZE: the applet answered nothing,
- * or the host interface found no room; *outSize is then left as it was. Otherwise the statuses of an exchange.
+ * KIV_E_INVALID_APP_INSTANCE_ID: no such applet session. KIV_E_INSUFFICIENT_BUFFER_SIZE: the host interface found no
+ * room or, framed, the applet answered nothing; *outSize is then left as it was. In the direct mode an empty answer is
+ * a success, with *outSize 0. Otherwise the statuses of an exchange.
  *
  * Warning: an answer longer than the capacity is never copied, but a framed answer may reach one byte into its
  * trailer: then the status is KIV_S_SUCCESS and *outSize is one more than the capacity. Compare before reading. */
@@ -405,7 +406,8 @@ KivResultType KIVCALL KIVSetStreamKey(uint32_t sessionHandle, uint16_t keyLength
  * On Direct3D 9Ex the frame appears with the next KIVRepaintImage.
  *
  * KIV_E_INVALID_PARAMS: a `bufferSize` of 0. KIV_E_INVALID_MSGUNIT_HEADER: the first two bytes are wrong.
- * KIV_E_INSUFFICIENT_BUFFER_SIZE: the header is cut short, or its length runs past `bufferSize`.
+ * KIV_E_INSUFFICIENT_BUFFER_SIZE: the header's eight bytes are cut short, whatever the first two hold, or its length
+ * runs past `bufferSize`.
  * KIV_E_INVALID_TLV_TYPE: an unknown field. KIV_E_INVALID_TLV_LENGTH: a field that runs past the message's length,
  * a size shorter than 8 bytes, a vector shorter than 16, elements that do not fit their count, or pixels too few for
  * the size. KIV_E_FRAME_TLV_NOT_FOUND: no pixels; KIV_E_EXPECTED_TLVS: no size, a size out of range, or no vector.

@@ -109,6 +109,7 @@ TEST(Arguments, EachExportRefusesWithItsStatusAndLeavesTheLockFree)
         REFUSAL(4, KIVSubmitFrame(kStale, 1, nullptr, 0, nullptr)),
         REFUSAL(33, KIVSubmitFrame(session, 1, nullptr, 0, bytes)),
         REFUSAL(2, KIVSubmitFrame(session, 1, nullptr, 16, bytes)),
+        REFUSAL(14, KIVSubmitFrame(session, 1, nullptr, 7, bytes)),
         REFUSAL(18, KIVSubmitFrame(session, KIV_ALL_IMAGES, nullptr, 16, bytes)),
         REFUSAL(29, KIVSubmitFrame(session, 1, nullptr, wideFrame.size(), wideFrame.data())),
         REFUSAL(33, KIVSendRecv(0, 0, 0, 0, nullptr, nullptr, nullptr, 1)),
@@ -208,8 +209,12 @@ TEST(Arguments, AStandardDescriptionIsCheckedInOrder)
         {"a pad too low", 13, 56, [](I& i) { i.LogoWidth = 2, i.LogoHeight = 1, i.ImageHeight = 140; }},
         {"an OK box that just fits", kPasses, 50, [](I& i) { i.KivImageType = 2, i.ImageWidth = 50; }},
         {"an OK box too narrow", 13, 50, [](I& i) { i.KivImageType = 2, i.ImageWidth = 49; }},
+        {"an OK box that is just high enough", kPasses, 50, [](I& i) { i.KivImageType = 2, i.ImageHeight = 38; }},
+        {"an OK box too low", 13, 50, [](I& i) { i.KivImageType = 2, i.ImageHeight = 37; }},
         {"a CAPTCHA that just fits", kPasses, 50, [](I& i) { i.KivImageType = 3, i.ImageHeight = 4; }},
         {"a CAPTCHA too low", 13, 50, [](I& i) { i.KivImageType = 3, i.ImageHeight = 3; }},
+        {"a CAPTCHA that is just wide enough", kPasses, 50, [](I& i) { i.KivImageType = 3, i.ImageWidth = 4; }},
+        {"a CAPTCHA too narrow", 13, 50, [](I& i) { i.KivImageType = 3, i.ImageWidth = 3; }},
     };
     for (const auto& test : cases) {
         const GuardedBytes image = Guard(StandardImage(), test);

@@ -34,6 +34,7 @@ TEST(LifeCycle, TheLibraryLoadsAnswersAndUnloads)
     EXPECT_EQ(ToHex({&version.Major, sizeof version}), "02000000");
     EXPECT_EQ(rig.trace.Ids(), (std::vector<uint16_t>{41, 129, 42}));
     EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_E_ALREADY_DEINITIALIZED);
+    EXPECT_EQ(rig.trace.Events(124).at(0)["KivResult"].text, "KIV_E_ALREADY_DEINITIALIZED") << "the unload step's";
 
     rig.trace.Clear();
     rig.trace.Abandon();
@@ -65,6 +66,9 @@ TEST(LifeCycle, InitialisingSaysWhatTheMachineLacks)
 
     uint32_t id = 0;
     EXPECT_EQ(rig.kiv.KIVInitEx(0, kAppletName, &id, 8), KIV_E_INVALID_STATUS);
+    EXPECT_EQ(rig.kiv.KIVInitEx(0, kAppletName, &id, 7), KIV_S_SUCCESS) << "the highest flags";
+    EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_S_SUCCESS);
+    id = 0;
     rig.applet->FailNext(Entry::Initialize, 0x77);
     EXPECT_EQ(rig.Init(), KIV_E_INTERNAL_SERVICE_ERROR);
     PointLibraryAtZeb(FolderBesideProgram(L"nowhere"));
@@ -74,6 +78,33 @@ TEST(LifeCycle, InitialisingSaysWhatTheMachineLacks)
     PointLibraryAtZeb(FolderBesideProgram(L"zeb"));
     EXPECT_EQ(rig.Init(), KIV_S_SUCCESS);
     EXPECT_EQ(rig.kiv.KIVInitEx(0, kAppletName, &id, 8), KIV_S_SUCCESS) << "flags count for the first call only";
+    EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_S_SUCCESS);
+
+    // The load step tells that the display path could not start, and how loading the host interface went.
+    const struct {
+        const char* load;
+        std::function<void()> arrange;
+        KivResultType status;
+        std::vector<uint16_t> notes;
+    } loads[] = {
+        {"no display path", [] { driver::FailCall("CreateDXGIFactory", E_FAIL, 1); }, KIV_E_WINAPI_FAILURE, {127}},
+        {"no host interface",
+         [] { PointLibraryAtZeb(FolderBesideProgram(L"nowhere")); },
+         KIV_E_INTERNAL_SERVICE_ERROR,
+         {126}},
+        {"both", [] { PointLibraryAtZeb(FolderBesideProgram(L"zeb")); }, KIV_S_SUCCESS, {125}},
+    };
+    for (const auto& [load, arrange, status, notes] : loads) {
+        arrange();
+        rig.trace.Clear();
+        EXPECT_EQ(rig.Init(), status) << load;
+        driver::ClearTrouble();
+        std::vector<uint16_t> seen;
+        std::ranges::copy_if(rig.trace.Ids(), std::back_inserter(seen),
+                             [](uint16_t event) { return event >= 125 && event <= 127; });
+        EXPECT_EQ(seen, notes) << load;
+        EXPECT_EQ(rig.trace.Events(120).at(0)["KivResult"].number, status) << load;
+    }
 }
 
 TEST(LifeCycle, TheHostInterfaceStaysUntilTheLastAppletSessionGoes)
@@ -111,12 +142,23 @@ TEST(LifeCycle, TheHostInterfaceStaysUntilTheLastAppletSessionGoes)
     EXPECT_EQ(rig.applet->OpenHandles(), 0u);
     EXPECT_TRUE(rig.applet->OpenSessions().empty());
     EXPECT_EQ(rig.Establish(), KIV_E_INVALID_APP_INSTANCE_ID);
+
+    // A session that the host interface fails to close takes the library down, with every other session.
+    rig.applet->RefuseSharedSessions(false);
+    ASSERT_EQ(rig.Init(), KIV_S_SUCCESS);
+    uint32_t second = 0;
+    ASSERT_EQ(rig.kiv.KIVInit(0, kAppletName, &second), KIV_S_SUCCESS);
+    rig.applet->FailNext(Entry::CloseSession, 0x77);
+    EXPECT_EQ(rig.kiv.KIVDeInit(second), KIV_S_SUCCESS);
+    EXPECT_TRUE(rig.applet->OpenSessions().empty());
+    EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_E_ALREADY_DEINITIALIZED);
 }
 
 TEST(LifeCycle, TheCapabilityProbeUnloadsTheHostInterfaceOnlyIfItLoadedIt)
 {
     Rig rig;
     EXPECT_EQ(rig.kiv.KIVGetCapabilities(0, kAppletName), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.trace.Events(125).at(0).function, "KIVGetCapabilities") << "the host interface loaded";
     EXPECT_EQ(rig.kiv.KIVGetCapabilities(0, "no such applet"), KIV_E_UNAVAILABLE);
     EXPECT_EQ(rig.applet->Calls(Entry::Deinit), 2u);
     EXPECT_EQ(rig.applet->OpenHandles(), 0u);
@@ -136,7 +178,9 @@ TEST(LifeCycle, DeinitialisingWithoutClosingKeepsTheMachinesSessionTaken)
     Rig rig;
     rig.Open();
     ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
-    EXPECT_EQ(rig.kiv.KIVDeInit(rig.appletId), KIV_S_SUCCESS);
+    rig.trace.Clear();
+    EXPECT_EQ(rig.kiv.KIVDeInit(0), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.trace.Events(130).at(0)["Session"].number, rig.session) << "closed with every applet";
     EXPECT_TRUE(driver::LiveObjects().empty());
     EXPECT_EQ(rig.kiv.KIVCloseSession(rig.session), KIV_E_INVALID_SESSION_HANDLE);
     EXPECT_EQ(rig.Init(), KIV_S_SUCCESS);
@@ -357,6 +401,9 @@ TEST(Settings, TheLogLevelTurnsOnTheExportsLinesAtTheNextInitialisation)
     EXPECT_EQ(rig.trace.Lines().at(0), "Log level not found in registry.\n");
     EXPECT_EQ(rig.trace.Lines().at(1), "Features setting not found in registry.\n");
     PrivateSettings::Set(L"KesKivLogLevel", 1);
+    uint32_t other = 0;
+    ASSERT_EQ(rig.kiv.KIVInit(0, kAppletName, &other), KIV_S_SUCCESS) << "on an initialised library";
+    ASSERT_EQ(rig.kiv.KIVDeInit(other), KIV_S_SUCCESS);
     rig.Close();
     EXPECT_TRUE(ApiLines(rig).empty());
 
@@ -448,6 +495,7 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
     uint32_t zero = 0;
     uint8_t bytes[64] = {};
     uint32_t size = sizeof(bytes);
+    uint32_t recorded = 0;
     const ByteVector frame = Frame(Picture::Pattern(8, 8));
     KivImagePosition five = {};
 
@@ -469,6 +517,9 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
         {[&] { rig.applet->FailNext(Entry::GetSessionInfo, 0x77); },
          [&] { rig.Establish(); },
          {"KIVEstablishSession:0x0:0x77:0x0:0x0:11\n"}},
+        {[] { driver::FailCall("GetHandle", E_OUTOFMEMORY, 1); },
+         [&] { rig.Establish(); },
+         {"KIVEstablishSession:0x0:0x0:0x80004005:0x701E:11\n"}},
         {[] {}, [&] { ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS); }, {"KIVEstablishSession:0x0:0x0:0x0:0x0:0\n"}},
         {failExchange, [&] { rig.Show(StandardImage()); }, {"KIVCreateStdImage:0x0:0x400:0x0:0x0:24\n"}},
         {refuse,
@@ -487,6 +538,13 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
         {failExchange,
          [&] { rig.kiv.KIVSubmitInput(rig.session, kImageId, 0, nullptr); },
          {"KIVSubmitButton:0xD:0x400:0x0:0x0:24\n"}},
+        // Those that report nothing show nothing of what the last exchange left.
+        {[] {},
+         [&] { rig.kiv.KIVRegisterEvents(rig.session, nullptr, nullptr, nullptr); },
+         {"KIVRegisterEvents:0x0:0x0:0x0:0x0:33\n"}},
+        {[] {},
+         [&] { rig.kiv.KIVGetImageElementIDs(rig.session, kImageId, nullptr, &recorded, 0); },
+         {"KIVGetImageElementIDs:0x0:0x0:0x0:0x0:0\n"}},
         {[] { driver::FailCall("Present", E_OUTOFMEMORY, 1); },
          [&] { rig.kiv.KIVRepaintImage(rig.session, kImageId); },
          {"KIVRepaintImage:0x0:0x0:0x8007000E:0x0:17\n"}},
@@ -555,6 +613,14 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
              rig.kiv.KIVDeInit(0);
          },
          {"KIVDeInit:0x0:0xFFFFFFFF:0x0:0x0:0\n"}},
+        // The probe that loaded the host interface shows what unloading it gave.
+        {[] {},
+         [&] {
+             const Redirection noFree(
+                 rig.kiv.Module(), "FreeLibrary", +[](HMODULE) -> BOOL { return FALSE; });
+             rig.kiv.KIVGetCapabilities(0, kAppletName);
+         },
+         {"KIVGetCapabilities:0x0:0xFFFFFFFF:0x0:0x0:0\n"}},
     };
     for (const auto& [before, call, exitLines] : cases) {
         before();
@@ -624,6 +690,7 @@ TEST(Trace, ACallIsBracketedByEventsWithItsArgumentsAndResult)
     EXPECT_EQ(release, (Ids{122, 122, 131, 130}));
     EXPECT_EQ(rig.trace.Events(130).at(0)["Session"].number, rig.session);
     EXPECT_EQ(rig.trace.Events(122).at(0)["pAppletInstanceId"].number, rig.appletId);
+    EXPECT_NE(rig.trace.Events(131).at(0)["pKesKiv"].number, 0u) << "the object that is closed";
 }
 
 TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
@@ -642,7 +709,12 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
     };
     uint8_t bytes[64] = {};
     uint32_t size = sizeof(bytes);
+    uint32_t four = 4;
     const ByteVector frame = Frame(Picture::Pattern(8, 8));
+    const KivImagePosition place = {5, 6};
+    KivStdImage pad = StandardImage();
+    // Calls with a handle that names no session still tell what they were given.
+    constexpr uint32_t kStale = 0x5EED;
     // Closes the session, fails to establish one, and establishes another.
     const auto reopen = [&] {
         rig.kiv.KIVCloseSession(rig.session);
@@ -704,10 +776,40 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         {"a null pointer on exit", [&] { rig.kiv.KIVGetVersion(nullptr); }, 186, 0, "Error", "Pointer Passed Is NULL"},
         {"in place of the Exit event", [&] { rig.kiv.KIVGetVersion(nullptr); }, 186, 0, "State", "Exit"},
         {"the version", [&] { rig.kiv.KIVGetVersion(&version); }, 42, 0, "Major", 2u},
+        {"the version's minor byte", [&] { rig.kiv.KIVGetVersion(&version); }, 129, 0, "Minor", 0u},
+        {"the version's own state", [&] { rig.kiv.KIVGetVersion(&version); }, 129, 0, "State", "Version Info"},
+        {"a version refused", [&] { rig.kiv.KIVGetVersion(nullptr); }, 128, 0, "KivResult", "KIV_E_INVALID_PARAMS"},
+        {"no applet name", [&] { rig.kiv.KIVInit(0, nullptr, &id); }, 1, 0, "AppletId", ""},
+        {"no place for the applet's id", [&] { rig.kiv.KIVInit(0, kAppletName, nullptr); }, 2, 0, "AppletInstanceId",
+         0u},
+        {"the session to close", [&] { rig.kiv.KIVCloseSession(kStale); }, 5, 0, "SessionHandle", kStale},
+        {"the session of a moved window", [&] { rig.kiv.KIVWindowMove(kStale); }, 11, 0, "SessionHandle", kStale},
+        {"the session to watch", [&] { rig.kiv.KIVRegisterEvents(kStale, nullptr, nullptr, nullptr); }, 37, 0,
+         "SessionHandle", kStale},
+        {"a pass-through's command", [&] { rig.kiv.KIVSendRecv(kStale, 7, 9, 4, bytes, &size, bytes, 0x4321); }, 35, 0,
+         "CommandId", 0x4321u},
+        {"the image whose answer is asked for",
+         [&] { rig.kiv.KIVSubmitInputAndGetResponse(kStale, kImageId, &size, bytes); }, 21, 0, "KivImageId", kImageId},
+        {"an answer with nowhere to go",
+         [&] { rig.kiv.KIVSubmitInputAndGetResponse(kStale, kImageId, &size, nullptr); }, 186, 0, "State", "Exit"},
+        {"the count of element ids", [&] { rig.kiv.KIVGetImageElementIDs(kStale, kImageId, nullptr, &four, 0); }, 40, 0,
+         "pnElementIDs", 4u},
+        {"element ids without a count", [&] { rig.kiv.KIVGetImageElementIDs(kStale, kImageId, nullptr, nullptr, 0); },
+         186, 0, "Function", "KIVGetImageElementIDs"},
+        {"where the key lies", [&] { rig.kiv.KIVSetStreamKey(kStale, 16, kFrameKey.data()); }, 25, 0, "pKey",
+         reinterpret_cast<uintptr_t>(kFrameKey.data())},
+        {"the refresh kind of a release", [&] { rig.kiv.KIVReleaseImageEx(kStale, kImageId, KIV_REFRESH_GDI); }, 33, 0,
+         "RefreshBkType", KIV_REFRESH_GDI},
+        {"where a frame goes", [&] { rig.kiv.KIVSubmitFrame(kStale, kImageId, &place, frame.size(), frame.data()); },
+         27, 0, "FramePositionY", 6u},
+        {"the reserved arguments, in order",
+         [&] { rig.kiv.KIVCreateStdImage(rig.session, &kUnscaled, &pad, sizeof pad + 1, 7, 9); }, 9, 0,
+         "ReservedParams1", 7u},
         {"the refresh that a release asks for", [&] { release(KIV_REFRESH_GDI); }, 94, 0, "refreshBkType",
          KIV_REFRESH_GDI},
         {"the refresh of a plain release", [&] { release(std::nullopt); }, 94, 0, "refreshBkType",
          KIV_REFRESH_DIRECT3D},
+        {"a refresh kind that means nothing", [&] { release(7); }, 94, 0, "refreshBkType", 7u},
         {"one of two applets let go",
          [&] {
              uint32_t other = 0;
@@ -716,6 +818,14 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
              rig.kiv.KIVDeInit(other);
          },
          121, 0, "State", "KIV Deinit Success"},
+        {"what one of two applets let go gave",
+         [&] {
+             uint32_t other = 0;
+             ASSERT_EQ(rig.kiv.KIVInit(0, kAppletName, &other), KIV_S_SUCCESS);
+             rig.trace.Clear();
+             rig.kiv.KIVDeInit(other);
+         },
+         121, 0, "KivResult", "KIV_S_SUCCESS"},
         {"a session that was never established", [&] { reopen(); }, 93, 0, "bRefreshBackground", 0u},
         // A window larger than the desktop is torn down at once, and again by the export.
         {"a window that cannot be shown",
