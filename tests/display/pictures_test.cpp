@@ -84,17 +84,33 @@ ON_BOTH_PATHS(Pictures);
 
 TEST_P(Pictures, AppearCentredOrScaledAsTheyWereBeforeEncryption)
 {
+    // Direct3D 11 places a centred image on its processor's output, and lets a scaled one fill it.
+    const auto placements = [] {
+        std::vector<unsigned> counts;
+        for (const char* call : {"VideoProcessorSetOutputTargetRect", "VideoProcessorSetStreamDestRect",
+                                 "VideoProcessorSetOutputBackgroundColor"})
+            counts.push_back(driver::CallCount(call));
+        return counts;
+    };
     Start();
     EncryptedPicture scaled(Sample(1));
     scaled.request.scaleToFit = true;
+    driver::ClearCalls();
     ASSERT_EQ(Show(scaled.request), S_OK);
     EXPECT_EQ(window.Capture(), Sample(1).Scaled(kWindowWidth, kWindowHeight));
+    if (On11()) {
+        EXPECT_EQ(placements(), std::vector<unsigned>(3, 0));
+    }
 
     // Its position counts for nothing, and nothing of the last picture stays around it.
     EncryptedPicture centred(Sample(2));
     centred.rect = Rect::At(7, 9, centred.rect.Width(), centred.rect.Height());
+    driver::ClearCalls();
     ASSERT_EQ(Show(centred.request), S_OK);
     EXPECT_EQ(window.Capture(), Centred(Sample(2)));
+    if (On11()) {
+        EXPECT_EQ(placements(), std::vector<unsigned>(3, 1));
+    }
     EXPECT_EQ(target == nullptr, On11());
 
     ASSERT_EQ(display->SetNewKey(driver::Key{}), S_OK);
@@ -237,7 +253,9 @@ TEST_P(Pictures, ShowAPressUntilItIsErased)
 TEST_P(Pictures, OfThePadAreComposedFromItsOwnElementsAlone)
 {
     Start();
-    for (const Pad& pad : {Pad{}, Pad{.hasStrip = false, .skipped = 2}, Pad{.skipped = 5}}) {
+    for (const Pad& pad :
+         {Pad{}, Pad{.hasStrip = false, .skipped = 2}, Pad{.skipped = 5},
+          Pad{.size = KivImgButton{0, Pad::kStripSize.height, 0}}, Pad{.hasStrip = false, .size = Pad::kStripSize}}) {
         ASSERT_EQ(ShowPad(pad), S_OK);
         EXPECT_EQ(window.Capture(), PictureOf(pad));
         for (const bool scaled : {false, true}) {
@@ -279,6 +297,13 @@ TEST_P(Pictures, OfThePadShowAPressOnThatButtonAlone)
             EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &between, kFrameColor, 0, 1, 1));
             EXPECT_EQ(window.Capture(), plain);
         }
+
+        // Of two buttons at one place the press goes to the first, which the later one covers: nothing changes.
+        const Pad stacked = {.onThree = 8};
+        ASSERT_EQ(ShowPad(stacked), S_OK);
+        const Rect three = Pad::RectOf(3);
+        EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &three, kFrameColor, 0, 1, 1));
+        EXPECT_EQ(window.Capture(), PictureOf(stacked));
     }
 }
 
@@ -418,6 +443,7 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
 {
     constexpr Rect kStrip = {1, 1, kWindowWidth - 1, 23};
     Start({}, true);
+    EXPECT_EQ(window.Capture(), Backdrop()) << "the strip tops images, not the first background";
     ASSERT_EQ(Show(EncryptedPicture(Sample()).request), S_OK);
     Picture shown = window.Capture();
     const std::vector<uint32_t> strip = Crop(shown, kStrip).pixels;
@@ -450,11 +476,13 @@ TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
         Events on9;
         /// The text of the Error field of the press's Enter event, where it has one.
         const char* error = nullptr;
+        /// How many streams Direct3D 11 composes for the press and for its release.
+        std::vector<uint64_t> streams = {};
     } cases[] = {
-        {"on an image", false, &button, both, both},
+        {"on an image", false, &button, both, both, nullptr, {2, 1}},
         // Direct3D 11 leaves the press on the pad without its Enter event.
         {"on the pad", true, &button, {"Draw Exit", "Erase Enter", "Erase Exit"}, both},
-        {"nowhere", false, nullptr, {"Erase Enter", "Erase Exit"}, both, "Pointer Passed Is NULL"},
+        {"nowhere", false, nullptr, {"Erase Enter", "Erase Exit"}, both, "Pointer Passed Is NULL", {1}},
     };
     Start();
     const EncryptedPicture image(Sample());
@@ -487,6 +515,10 @@ TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
             }
         }
         EXPECT_EQ(found, On11() ? c.on11 : c.on9);
+        std::vector<uint64_t> streams;
+        for (const CapturedEvent& event : capture.Events(103))
+            streams.push_back(event["uiStreamCount"].number);
+        EXPECT_EQ(streams, On11() ? c.streams : std::vector<uint64_t>{});
         EXPECT_EQ(erasedOnBackground, On11() ? std::vector<uint64_t>{} : std::vector<uint64_t>{!c.pad});
     }
 }
@@ -551,7 +583,16 @@ TEST_P(Pictures, TraceTheirWayFromDecryptionToThePresent)
                             {"DoDecryptionBlt src pitch info", "DoDecryptionBlt Exit"}}));
         }
         // The rows go to the driver at its pitch, the first multiple of 64 bytes that holds one.
-        EXPECT_EQ(capture.Events(On11() ? 179 : 184).at(0)["SysMemSize"].number, 256U * 30);
+        const CapturedEvent system = capture.Events(On11() ? 179 : 184).at(0);
+        EXPECT_EQ(system["SysMemSize"].number, 256U * 30);
+        EXPECT_EQ(system["SceenSize"].number, image.bytes.size());
+        if (On11() && !framePath) {
+            // The highlight has the button's size, and one composition shows the image alone.
+            const CapturedEvent highlight = capture.Events(180).at(0);
+            EXPECT_EQ(std::tuple(highlight["Height"].number, highlight["Width"].number, highlight["Pitch"].number),
+                      std::tuple(30U, 54U, 54U * 4));
+            EXPECT_EQ(capture.Events(103).at(0)["uiStreamCount"].number, 1U);
+        }
         const std::vector<CapturedEvent> enters = capture.Events(98);
         // Each internal present of Direct3D 11 has no image rectangle, and says so.
         std::vector<CapturedEvent> nulls = capture.Events(186);

@@ -115,6 +115,8 @@ TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
         /// The step that must not be reached.
         const char* next;
         bool only11 = false;
+        /// A device that is not as asked for is given back at once; what else was made waits for the close.
+        bool released = false;
     } cases[] = {
         {"no hardware protection", [] { driver::Configure({.hardware_protection = false}); }, E_FAIL,
          "CreateAuthenticatedChannel"},
@@ -142,18 +144,20 @@ TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
          "DeviceHandle", true},
         {"unprotected swap chain",
          [] { AlterAnswer("IDXGISwapChain::GetDesc", PutWord(offsetof(DXGI_SWAP_CHAIN_DESC, Flags), 0)); }, E_FAIL,
-         "CreateAuthenticatedChannel", true},
+         "CreateAuthenticatedChannel", true, true},
     };
     for (const auto& c : cases) {
         if (c.only11 && !On11())
             continue;
         SCOPED_TRACE(c.name);
         Load();
+        const Names loaded = driver::LiveObjects();
         driver::ClearCalls();
         c.trouble();
         EXPECT_EQ(Establish(), KIV_E_INTERNAL_SERVICE_ERROR);
         EXPECT_EQ(display->GetLastHResult(), c.hr);
         EXPECT_EQ(driver::CallCount(c.next), 0U);
+        EXPECT_EQ(driver::LiveObjects() == loaded, c.released);
         driver::ClearTrouble();
     }
 }

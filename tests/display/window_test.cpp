@@ -113,19 +113,36 @@ TEST_P(Window, LoadingFindsTheMakersAdapterByItsIdAndItsName)
         const char* name;
         std::vector<Adapter> adapters;
         uint32_t caps;
+        int32_t adapter;
     } cases[] = {
-        {"on the primary monitor", {{}}, 0x7},
-        {"second in the list, on another monitor", {kOtherMaker, {.outputs = {Monitor::Second}}}, 0x3},
-        {"name in capitals", {{.description = "The VELOR 9"}}, 0x7},
-        {"the id without the name", {{.description = "Velo Graphics"}}, 0},
-        {"the name without the id", {{.vendor_id = 0x1234}}, 0},
-        {"no adapter", {}, 0},
-        {"unreadable monitor", {{.outputs = {Monitor::Invalid}}}, 0x1003},
+        {"on the primary monitor", {{}}, 0x7, 0},
+        {"second in the list, on another monitor", {kOtherMaker, {.outputs = {Monitor::Second}}}, 0x3, 1},
+        // The walk ends at the first of the maker's adapters that drives a monitor.
+        {"two of the maker's", {{}, {.outputs = {Monitor::Second}}}, 0x7, 0},
+        {"name in capitals", {{.description = "The VELOR 9"}}, 0x7, 0},
+        {"the id without the name", {{.description = "Velo Graphics"}}, 0, -1},
+        {"the name without the id", {{.vendor_id = 0x1234}}, 0, -1},
+        {"no adapter", {}, 0, -1},
+        {"unreadable monitor", {{.outputs = {Monitor::Invalid}}}, 0x1003, -1},
     };
+    EventCapture capture(nullptr);
+    trace::RegisterProvider();
     for (const auto& c : cases) {
-        EXPECT_EQ(Load({.adapters = c.adapters}), KIV_S_SUCCESS) << c.name;
-        EXPECT_EQ(caps.flags, c.caps) << c.name;
+        SCOPED_TRACE(c.name);
+        capture.Clear();
+        EXPECT_EQ(Load({.adapters = c.adapters}), KIV_S_SUCCESS);
+        EXPECT_EQ(caps.flags, c.caps);
+        // The walk, the window check and the load step each end with the word that they found.
+        const std::vector<CapturedEvent> walks = capture.Events(85);
+        ASSERT_EQ(walks.size(), 1U);
+        EXPECT_EQ(walks[0]["pKivCapsFill"].number, c.caps);
+        EXPECT_EQ(walks[0]["iAdapter"].number, static_cast<uint32_t>(c.adapter));
+        std::vector<uint64_t> words;
+        for (const CapturedEvent& event : capture.Events(87))
+            words.push_back(event["pKivCaps"].number);
+        EXPECT_EQ(words, std::vector<uint64_t>(2, c.caps));
     }
+    trace::UnregisterProvider();
 
     EXPECT_EQ(Load({.overlay = false}), On11() ? KIV_S_SUCCESS : KIV_E_WINAPI_FAILURE);
     EXPECT_EQ(caps.Has(KivCaps::AdapterFound), On11());
@@ -181,6 +198,10 @@ TEST_P(Window, GetsItsVerdictBeforeAnyDeviceIsMade)
     window.MoveTo(work.left - 10, work.top - 10);
     Load();
     EXPECT_EQ(Establish(), KIV_E_CANNOT_DISPLAY_IMAGE);
+    // On an output that is larger still, its size fits, and it only spans the edges of the work area.
+    const SIZE larger = {static_cast<LONG>(work.Width()) + 100, static_cast<LONG>(work.Height()) + 100};
+    Load({.display_mode = larger});
+    EXPECT_EQ(Establish(), KIV_E_IMAGE_SPANNING_DISPLAYS);
     window.Resize(kWindowWidth, kWindowHeight);
 }
 
@@ -205,6 +226,18 @@ TEST_P(Window, IsFollowedFromMonitorToMonitor)
     EXPECT_TRUE(caps.Has(KivCaps::WindowInside));
     display->GetMonitorRect(&area);
     EXPECT_EQ(area.left, screenWidth);
+
+    // Off every monitor: Direct3D 11 takes the nearest one for the window's, Direct3D 9Ex none.
+    window.MoveTo(-5000, 40);
+    EXPECT_EQ(display->CanKivImageBeDisplayedInWindow(&caps, &hr, window.Handle()), S_OK);
+    EXPECT_EQ(caps.flags, On11() ? 0x447U : 0x7U);
+
+    // Without a word to fill, nothing is looked at.
+    hr = S_OK;
+    driver::ClearCalls();
+    EXPECT_EQ(display->CanKivImageBeDisplayedInWindow(nullptr, &hr, window.Handle()), E_INVALIDARG);
+    EXPECT_EQ(hr, E_INVALIDARG);
+    EXPECT_EQ(driver::Calls(), std::vector<std::string>{});
 }
 
 ON_DIRECT3D11(Window11);
