@@ -453,6 +453,15 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
     EXPECT_EQ(Crop(shown, kStrip), Crop(PaintedStrip(window, kWindowWidth), kStrip));
     EXPECT_EQ(shown.Paste(Crop(Backdrop(), kStrip), kStrip.left, kStrip.top), Centred(Sample()));
 
+    // On Direct3D 11 a present that fails shows nothing, not even the strip.
+    if (On11()) {
+        window.Fill(TestWindow::kBlank);
+        driver::FailCall("Present");
+        EXPECT_TRUE(FAILED(display->DisplayVideo(nullptr, &kClient, false, true, 0)));
+        EXPECT_EQ(window.Capture(), Picture::Filled(kWindowWidth, kWindowHeight, TestWindow::kBlank));
+        driver::ClearTrouble();
+    }
+
     for (const int height : {24, 25}) {
         window.Resize(kWindowWidth, height);
         Start({}, true);

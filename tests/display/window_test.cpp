@@ -42,11 +42,22 @@ TEST(IsIntersect, LooksForACornerOfTheSmallerRectangleInTheLarger)
         {"around it", {-1, -1, 101, 51}, true, false},
         {"around it, with an area beyond 32 bits", {-32768, -32768, 32768, 32768}, true, false},
     };
+    EventCapture capture(nullptr);
+    trace::RegisterProvider();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.Clear();
         bool fits = !c.fits;
-        EXPECT_EQ(IsIntersect(&c.rect, &area, &fits), c.intersects) << c.name;
-        EXPECT_EQ(fits, c.fits) << c.name;
+        EXPECT_EQ(IsIntersect(&c.rect, &area, &fits), c.intersects);
+        EXPECT_EQ(fits, c.fits);
+        // Only a miss has an Exit event, which tells the fit.
+        const std::vector<CapturedEvent> exits = capture.Events(82);
+        EXPECT_EQ(exits.size(), c.intersects ? 0U : 1U);
+        if (!exits.empty()) {
+            EXPECT_EQ(exits[0]["bCanFit"].number, uint64_t{c.fits});
+        }
     }
+    trace::UnregisterProvider();
     EXPECT_FALSE(IsIntersect(&area, &area, nullptr));
 }
 
@@ -210,7 +221,9 @@ TEST_P(Window, IsFollowedFromMonitorToMonitor)
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const std::vector<Adapter> oneWithTwoOutputs = {{.outputs = {Monitor::Primary, Monitor::Second}}};
     const std::vector<Adapter> twoWithOneEach = {{}, {.outputs = {Monitor::Second}}};
-    Load({.adapters = On11() ? oneWithTwoOutputs : twoWithOneEach});
+    // The outputs are larger than the work areas, which are what is kept.
+    const SIZE larger = {static_cast<LONG>(WorkArea().Width()) + 100, static_cast<LONG>(WorkArea().Height()) + 100};
+    Load({.adapters = On11() ? oneWithTwoOutputs : twoWithOneEach, .display_mode = larger});
     EXPECT_EQ(display->GetMonitor(), nullptr);
 
     HRESULT hr = E_FAIL;
