@@ -108,23 +108,28 @@ HRESULT DisplayTest::ShowPad(const Pad& pad)
     if (pad.hasStrip)
         keep(display->DoDecryptionBltEx(EncryptedPicture(Pad::Strip()).request, KivLumo::kPadBackground));
     for (int button = 0; button < KIV_PAD_BUTTONS; ++button) {
-        const Rect rect = Pad::RectOf(button);
+        const Rect rect = pad.PlaceOf(button);
         KivButtonPositions[button] = {static_cast<uint16_t>(rect.left), static_cast<uint16_t>(rect.top)};
-        if (button != pad.skipped)
-            keep(display->DoDecryptionBltEx(EncryptedPicture(Pad::FaceOf(button)).request, button));
+        if (button != pad.skipped) {
+            EncryptedPicture face(Pad::FaceOf(button));
+            // Direct3D 11 takes the size of a button from its record alone.
+            if (On11())
+                face.request.imageRect = &kClient;
+            keep(display->DoDecryptionBltEx(face.request, button));
+        }
     }
-    keep(display->DoVideoProcessorBltEx(&kClient, Pad::kButtonSize, pad.hasStrip ? Pad::kStripSize : KivImgButton{}));
+    keep(display->DoVideoProcessorBltEx(&kClient, Pad::kButtonSize, pad.Size()));
     return result;
 }
 
 Picture DisplayTest::PictureOf(const Pad& pad) const
 {
     Picture picture = Backdrop();
-    if (pad.hasStrip && On11())
+    if (pad.hasStrip && pad.Size().width != 0 && On11())
         picture.Paste(Pad::Strip(), 0, 0);
     for (int button = 0; button < KIV_PAD_BUTTONS; ++button) {
         if (button != pad.skipped)
-            picture.Paste(Pad::FaceOf(button), Pad::RectOf(button).left, Pad::RectOf(button).top);
+            picture.Paste(Pad::FaceOf(button), pad.PlaceOf(button).left, pad.PlaceOf(button).top);
     }
     return picture;
 }

@@ -44,9 +44,17 @@ struct Pad {
     static Picture FaceOf(int button) { return Picture::Pattern(kButtonSize.width, kButtonSize.height, 10 + button); }
     static Picture Strip() { return Picture::Pattern(kStripSize.width, kStripSize.height, 30); }
 
+    /// Whether the strip is decrypted, and the pad's size that the composition is given: by default the strip's when
+    /// there is one, otherwise none. Only a pad of some width is drawn, and only when it was decrypted.
     bool hasStrip = true;
+    std::optional<KivImgButton> size = std::nullopt;
     /// A button for which the applet had no picture.
     std::optional<int> skipped = std::nullopt;
+    /// A button placed where button 3 is, over it.
+    std::optional<int> onThree = std::nullopt;
+
+    KivImgButton Size() const { return size.value_or(hasStrip ? kStripSize : KivImgButton{}); }
+    Rect PlaceOf(int button) const { return RectOf(button == onThree ? 3 : button); }
 };
 
 /// The parameter is the version of Direct3D. Every test ends with no violation and no reference left.

@@ -152,17 +152,33 @@ ON_BOTH_PATHS(Pictures);
 
 TEST_P(Pictures, AppearCentredOrScaledAsTheyWereBeforeEncryption)
 {
+    // Direct3D 11 places a centred image on its processor's output, and lets a scaled one fill it.
+    const auto placements = [] {
+        std::vector<unsigned> counts;
+        for (const char* call : {"VideoProcessorSetOutputTargetRect", "VideoProcessorSetStreamDestRect",
+                                 "VideoProcessorSetOutputBackgroundColor"})
+            counts.push_back(driver::CallCount(call));
+        return counts;
+    };
     Start();
     EncryptedPicture scaled(Sample(1));
     scaled.request.scaleToFit = true;
+    driver::ClearCalls();
     ASSERT_EQ(Show(scaled.request), S_OK);
     EXPECT_EQ(window.Capture(), Sample(1).Scaled(kWindowWidth, kWindowHeight));
+    if (On11()) {
+        EXPECT_EQ(placements(), std::vector<unsigned>(3, 0));
+    }
 
     // Its position counts for nothing, and nothing of the last picture stays around it.
     EncryptedPicture centred(Sample(2));
     centred.rect = Rect::At(7, 9, centred.rect.Width(), centred.rect.Height());
+    driver::ClearCalls();
     ASSERT_EQ(Show(centred.request), S_OK);
     EXPECT_EQ(window.Capture(), Centred(Sample(2)));
+    if (On11()) {
+        EXPECT_EQ(placements(), std::vector<unsigned>(3, 1));
+    }
     EXPECT_EQ(target == nullptr, On11());
 
     ASSERT_EQ(display->SetNewKey(driver::Key{}), S_OK);
@@ -335,7 +351,9 @@ TEST_P(Pictures, ShowAPressUntilItIsErased)
 TEST_P(Pictures, OfThePadAreComposedFromItsOwnElementsAlone)
 {
     Start();
-    for (const Pad& pad : {Pad{}, Pad{.hasStrip = false, .skipped = 2}, Pad{.skipped = 5}}) {
+    for (const Pad& pad :
+         {Pad{}, Pad{.hasStrip = false, .skipped = 2}, Pad{.skipped = 5},
+          Pad{.size = KivImgButton{0, Pad::kStripSize.height, 0}}, Pad{.hasStrip = false, .size = Pad::kStripSize}}) {
         ASSERT_EQ(ShowPad(pad), S_OK);
         EXPECT_EQ(window.Capture(), PictureOf(pad));
         for (const bool scaled : {false, true}) {
@@ -377,6 +395,13 @@ TEST_P(Pictures, OfThePadShowAPressOnThatButtonAlone)
             EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &between, kFrameColor, 0, 1, 1));
             EXPECT_EQ(window.Capture(), plain);
         }
+
+        // Of two buttons at one place the press goes to the first, which the later one covers: nothing changes.
+        const Pad stacked = {.onThree = 8};
+        ASSERT_EQ(ShowPad(stacked), S_OK);
+        const Rect three = Pad::RectOf(3);
+        EXPECT_FALSE(display->DrawClickEffect(window.Handle(), &three, kFrameColor, 0, 1, 1));
+        EXPECT_EQ(window.Capture(), PictureOf(stacked));
     }
 }
 
@@ -555,6 +580,7 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
 {
     constexpr Rect kStrip = {1, 1, kWindowWidth - 1, 23};
     Start({}, true);
+    EXPECT_EQ(window.Capture(), Backdrop()) << "the strip tops images, not the first background";
     {
         const Redirection texts(nullptr, "DrawTextExW", RecordText);
         g_drawTextExW = texts.Original<decltype(DrawTextExW)>();
@@ -589,6 +615,14 @@ TEST_P(Pictures, AreToppedByTheBrandingStripWhereThereIsRoom)
         EXPECT_EQ(window.Capture().At(1, 30), TestWindow::kBlank);
         driver::ClearTrouble();
     }
+    // On Direct3D 11 a present that fails shows nothing, not even the strip.
+    if (On11()) {
+        window.Fill(TestWindow::kBlank);
+        driver::FailCall("Present");
+        EXPECT_TRUE(FAILED(display->DisplayVideo(nullptr, &kClient, false, true, 0)));
+        EXPECT_EQ(window.Capture(), Picture::Filled(kWindowWidth, kWindowHeight, TestWindow::kBlank));
+        driver::ClearTrouble();
+    }
 
     for (const int height : {24, 25}) {
         window.Resize(kWindowWidth, height);
@@ -617,12 +651,14 @@ TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
         Presents erasedOn9;
         /// The text of the Error field of the press's Enter event, where it has one.
         const char* error = nullptr;
+        /// How many streams Direct3D 11 composes for the press and for its release.
+        std::vector<uint64_t> streams = {};
     } cases[] = {
-        {"on an image", false, false, &button, both, both, {{1, 0}}},
-        {"on a scaled image", false, true, &button, both, both, {{1, 1}}},
+        {"on an image", false, false, &button, both, both, {{1, 0}}, nullptr, {2, 1}},
+        {"on a scaled image", false, true, &button, both, both, {{1, 1}}, nullptr, {2, 1}},
         // Direct3D 11 leaves the press on the pad without its Enter event; Direct3D 9Ex presents the pad as it stands.
         {"on the pad", true, false, &button, {"Draw Exit", "Erase Enter", "Erase Exit"}, both, {{0, 0}}},
-        {"nowhere", false, false, nullptr, {"Erase Enter", "Erase Exit"}, both, {{1, 0}}, "Pointer Passed Is NULL"},
+        {"nowhere", false, false, nullptr, {"Erase Enter", "Erase Exit"}, both, {{1, 0}}, "Pointer Passed Is NULL", {1}},
     };
     Start();
     for (const auto& c : cases) {
@@ -664,6 +700,10 @@ TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
         EXPECT_EQ(found, On11() ? c.on11 : c.on9);
         EXPECT_EQ(erased, On11() ? Presents{} : c.erasedOn9);
         EXPECT_EQ(Numbers(capture.Events(101), "hr"), std::vector<uint64_t>{S_OK});
+        std::vector<uint64_t> streams;
+        for (const CapturedEvent& event : capture.Events(103))
+            streams.push_back(event["uiStreamCount"].number);
+        EXPECT_EQ(streams, On11() ? c.streams : std::vector<uint64_t>{});
     }
 }
 
@@ -728,7 +768,16 @@ TEST_P(Pictures, TraceTheirWayFromDecryptionToThePresent)
                             {"DoDecryptionBlt src pitch info", "DoDecryptionBlt Exit"}}));
         }
         // The rows go to the driver at its pitch, the first multiple of 64 bytes that holds one.
-        EXPECT_EQ(capture.Events(On11() ? 179 : 184).at(0)["SysMemSize"].number, 256U * 30);
+        const CapturedEvent system = capture.Events(On11() ? 179 : 184).at(0);
+        EXPECT_EQ(system["SysMemSize"].number, 256U * 30);
+        EXPECT_EQ(system["SceenSize"].number, image.bytes.size());
+        if (On11() && !framePath) {
+            // The highlight has the button's size, and one composition shows the image alone.
+            const CapturedEvent highlight = capture.Events(180).at(0);
+            EXPECT_EQ(std::tuple(highlight["Height"].number, highlight["Width"].number, highlight["Pitch"].number),
+                      std::tuple(30U, 54U, 54U * 4));
+            EXPECT_EQ(capture.Events(103).at(0)["uiStreamCount"].number, 1U);
+        }
         if (!On11()) {
             // The target's pitch, then that of the source, whose rows lie packed; the alignments as the driver gave
             // them, 64 for the start and 16 for a block; and the rectangle that the picture is drawn from.

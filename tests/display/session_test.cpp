@@ -145,6 +145,8 @@ TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
         std::string line;
         bool only11 = false;
         bool only9 = false;
+        /// A device that is not as asked for is given back at once; what else was made waits for the close.
+        bool released = false;
     } cases[] = {
         {"no hardware protection", [] { driver::Configure({.hardware_protection = false}); }, E_FAIL,
          "CreateAuthenticatedChannel", init + "The Gfx Device DOES NOT SUPPORT Hardware Protection!\n"},
@@ -194,13 +196,14 @@ TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
          "DeviceHandle", "KIV:" + bind + "CryptoSession or CryptoSession handle is nullptr!\n", false, true},
         {"unprotected swap chain",
          [] { AlterAnswer("IDXGISwapChain::GetDesc", PutWord(offsetof(DXGI_SWAP_CHAIN_DESC, Flags), 0)); }, E_FAIL,
-         "CreateAuthenticatedChannel", "", true},
+         "CreateAuthenticatedChannel", "", true, false, true},
     };
     for (const auto& c : cases) {
         if ((c.only11 && !On11()) || (c.only9 && On11()))
             continue;
         SCOPED_TRACE(c.name);
         Load();
+        const Names loaded = driver::LiveObjects();
         driver::ClearCalls();
         c.trouble();
         const EventCapture capture(nullptr);
@@ -210,6 +213,7 @@ TEST_P(Session, IsNotEstablishedWithADriverThatAnswersWrongly)
         const Names lines = capture.Lines();
         const std::string output = std::accumulate(lines.begin(), lines.end(), std::string());
         EXPECT_NE(output.find(c.line), std::string::npos) << c.line << " is not in\n" << output;
+        EXPECT_EQ(driver::LiveObjects() == loaded, c.released);
         driver::ClearTrouble();
     }
 }
@@ -307,8 +311,13 @@ TEST_P(Session, ReportsFailuresUnderTheNameOfItsClass)
 
     const Names lines = capture.Lines();
     const std::string output = std::accumulate(lines.begin(), lines.end(), std::string());
+    MONITORINFOEXA primary = {};
+    primary.cbSize = sizeof primary;
+    GetMonitorInfoA(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary);
     for (const std::string& expected : {
              name + "::GetKivHardwareId:GFX adapter: velor integrated graphics\n",
+             name + "::GetKivHardwareId:Velor GFX adapter monitor is primary?: Yes\n",
+             name + "::GetKivHardwareId:Monitor device: " + primary.szDevice + "\n",
              name + "::CanKIVImageBeDisplayedInWindow:Caps: 0xEC7\n",
              "KivLumo::OutputDXErrorMsg:" + name +
                  "::InitAuthSession:GetCertificate:: hr(887a0005): DXGI_ERROR_DEVICE_REMOVED: ",
@@ -364,6 +373,59 @@ TEST_P(Session, TracesItsSetUpStepByStep)
         expected.insert(expected.begin() + 4, kHardwareKey);
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(handleEvents, 1);
+}
+
+TEST_P(Session, TracesTheArgumentsOfItsStepsAndOfWhatItShows)
+{
+    Load();
+    const EncryptedPicture image(Picture::Pattern(20, 10));
+    const KivImageObject object({.destination = image.rect}, nullptr);
+    const EventCapture capture(nullptr);
+    trace::RegisterProvider();
+    ASSERT_EQ(Establish(), KIV_S_SUCCESS);
+    ASSERT_EQ(display->SetNewKey(kKey), S_OK);
+    ASSERT_EQ(Show(image.request), S_OK);
+    display->RefreshBackground(&kClient, kBackground, true, KivLumo::kRefreshGdi);
+    display->CloseSession(false);
+    // Nothing is left to show.
+    EXPECT_TRUE(display->EraseClickEffect(&object));
+    trace::UnregisterProvider();
+
+    const std::string prefix = On11() ? "KivLumoDX11::" : "KivLumoDX9::";
+    const std::vector<CapturedEvent> events = capture.Events();
+    const auto last = [&](const std::string& operation, std::string_view state) {
+        const auto found = std::find_if(events.rbegin(), events.rend(), [&](const CapturedEvent& event) {
+            return event.function == prefix + operation && event.state == state;
+        });
+        return found == events.rend() ? CapturedEvent{} : *found;
+    };
+    const struct {
+        const char* operation;
+        const char* state;
+        const char* field;
+        uint64_t value;
+        bool only11 = false;
+    } fields[] = {
+        {"EstablishSession", "Enter", "KivProps_AppletInstanceId", 7},
+        {"EstablishSession", "Enter", "KivProps_WindowBackgroundColor", kBackground},
+        {"CreateD3DDevice", "Enter", "bUseD3dOverlay", 1},
+        {"RefreshBackground", "Enter", "bGDI", 1},
+        {"RefreshBackground", "Enter", "refreshBkType", 3},
+        {"DoVideoProcessorBlt", "Enter", "KivImgButton_color", image.button.color, true},
+        {"CloseSession", "Enter", "bRefreshBackground", 0},
+        {"EraseClickEffect", "Exit", "hr", static_cast<uint32_t>(E_UNEXPECTED)},
+    };
+    for (const auto& f : fields) {
+        if (f.only11 && !On11())
+            continue;
+        SCOPED_TRACE(std::string(f.operation) + " " + f.state + " " + f.field);
+        const CapturedEvent event = last(f.operation, f.state);
+        ASSERT_FALSE(event.function.empty());
+        EXPECT_EQ(event[f.field].number, f.value);
+    }
+    if (On11()) {
+        EXPECT_FALSE(last("EstablishSession", "KIV_MSG_LUMO_KEY_EXCHG_COMPLETE_READY_TO_DECRYPT").function.empty());
+    }
 }
 
 } // namespace

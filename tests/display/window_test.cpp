@@ -42,11 +42,22 @@ TEST(IsIntersect, LooksForACornerOfTheSmallerRectangleInTheLarger)
         {"around it", {-1, -1, 101, 51}, true, false},
         {"around it, with an area beyond 32 bits", {-32768, -32768, 32768, 32768}, true, false},
     };
+    EventCapture capture(nullptr);
+    trace::RegisterProvider();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.Clear();
         bool fits = !c.fits;
-        EXPECT_EQ(IsIntersect(&c.rect, &area, &fits), c.intersects) << c.name;
-        EXPECT_EQ(fits, c.fits) << c.name;
+        EXPECT_EQ(IsIntersect(&c.rect, &area, &fits), c.intersects);
+        EXPECT_EQ(fits, c.fits);
+        // Only a miss has an Exit event, which tells the fit.
+        const std::vector<CapturedEvent> exits = capture.Events(82);
+        EXPECT_EQ(exits.size(), c.intersects ? 0U : 1U);
+        if (!exits.empty()) {
+            EXPECT_EQ(exits[0]["bCanFit"].number, uint64_t{c.fits});
+        }
     }
+    trace::UnregisterProvider();
     EXPECT_FALSE(IsIntersect(&area, &area, nullptr));
 }
 
@@ -113,19 +124,36 @@ TEST_P(Window, LoadingFindsTheMakersAdapterByItsIdAndItsName)
         const char* name;
         std::vector<Adapter> adapters;
         uint32_t caps;
+        int32_t adapter;
     } cases[] = {
-        {"on the primary monitor", {{}}, 0x7},
-        {"second in the list, on another monitor", {kOtherMaker, {.outputs = {Monitor::Second}}}, 0x3},
-        {"name in capitals", {{.description = "The VELOR 9"}}, 0x7},
-        {"the id without the name", {{.description = "Velo Graphics"}}, 0},
-        {"the name without the id", {{.vendor_id = 0x1234}}, 0},
-        {"no adapter", {}, 0},
-        {"unreadable monitor", {{.outputs = {Monitor::Invalid}}}, 0x1003},
+        {"on the primary monitor", {{}}, 0x7, 0},
+        {"second in the list, on another monitor", {kOtherMaker, {.outputs = {Monitor::Second}}}, 0x3, 1},
+        // The walk ends at the first of the maker's adapters that drives a monitor.
+        {"two of the maker's", {{}, {.outputs = {Monitor::Second}}}, 0x7, 0},
+        {"name in capitals", {{.description = "The VELOR 9"}}, 0x7, 0},
+        {"the id without the name", {{.description = "Velo Graphics"}}, 0, -1},
+        {"the name without the id", {{.vendor_id = 0x1234}}, 0, -1},
+        {"no adapter", {}, 0, -1},
+        {"unreadable monitor", {{.outputs = {Monitor::Invalid}}}, 0x1003, -1},
     };
+    EventCapture capture(nullptr);
+    trace::RegisterProvider();
     for (const auto& c : cases) {
-        EXPECT_EQ(Load({.adapters = c.adapters}), KIV_S_SUCCESS) << c.name;
-        EXPECT_EQ(caps.flags, c.caps) << c.name;
+        SCOPED_TRACE(c.name);
+        capture.Clear();
+        EXPECT_EQ(Load({.adapters = c.adapters}), KIV_S_SUCCESS);
+        EXPECT_EQ(caps.flags, c.caps);
+        // The walk, the window check and the load step each end with the word that they found.
+        const std::vector<CapturedEvent> walks = capture.Events(85);
+        ASSERT_EQ(walks.size(), 1U);
+        EXPECT_EQ(walks[0]["pKivCapsFill"].number, c.caps);
+        EXPECT_EQ(walks[0]["iAdapter"].number, static_cast<uint32_t>(c.adapter));
+        std::vector<uint64_t> words;
+        for (const CapturedEvent& event : capture.Events(87))
+            words.push_back(event["pKivCaps"].number);
+        EXPECT_EQ(words, std::vector<uint64_t>(2, c.caps));
     }
+    trace::UnregisterProvider();
 
     // Only the maker's adapter can tell whether it has overlays, whatever adapter comes first.
     for (const std::vector<Adapter>& adapters :
@@ -185,6 +213,10 @@ TEST_P(Window, GetsItsVerdictBeforeAnyDeviceIsMade)
     window.MoveTo(work.left - 10, work.top - 10);
     Load();
     EXPECT_EQ(Establish(), KIV_E_CANNOT_DISPLAY_IMAGE);
+    // On an output that is larger still, its size fits, and it only spans the edges of the work area.
+    const SIZE larger = {static_cast<LONG>(work.Width()) + 100, static_cast<LONG>(work.Height()) + 100};
+    Load({.display_mode = larger});
+    EXPECT_EQ(Establish(), KIV_E_IMAGE_SPANNING_DISPLAYS);
     window.Resize(kWindowWidth, kWindowHeight);
 }
 
@@ -193,7 +225,9 @@ TEST_P(Window, IsFollowedFromMonitorToMonitor)
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const std::vector<Adapter> oneWithTwoOutputs = {{.outputs = {Monitor::Primary, Monitor::Second}}};
     const std::vector<Adapter> twoWithOneEach = {{}, {.outputs = {Monitor::Second}}};
-    Load({.adapters = On11() ? oneWithTwoOutputs : twoWithOneEach});
+    // The outputs are larger than the work areas, which are what is kept.
+    const SIZE larger = {static_cast<LONG>(WorkArea().Width()) + 100, static_cast<LONG>(WorkArea().Height()) + 100};
+    Load({.adapters = On11() ? oneWithTwoOutputs : twoWithOneEach, .display_mode = larger});
     EXPECT_EQ(display->GetMonitor(), nullptr);
 
     HRESULT hr = E_FAIL;
@@ -209,6 +243,18 @@ TEST_P(Window, IsFollowedFromMonitorToMonitor)
     EXPECT_TRUE(caps.Has(KivCaps::WindowInside));
     display->GetMonitorRect(&area);
     EXPECT_EQ(area.left, screenWidth);
+
+    // Off every monitor: Direct3D 11 takes the nearest one for the window's, Direct3D 9Ex none.
+    window.MoveTo(-5000, 40);
+    EXPECT_EQ(display->CanKivImageBeDisplayedInWindow(&caps, &hr, window.Handle()), S_OK);
+    EXPECT_EQ(caps.flags, On11() ? 0x447U : 0x7U);
+
+    // Without a word to fill, nothing is looked at.
+    hr = S_OK;
+    driver::ClearCalls();
+    EXPECT_EQ(display->CanKivImageBeDisplayedInWindow(nullptr, &hr, window.Handle()), E_INVALIDARG);
+    EXPECT_EQ(hr, E_INVALIDARG);
+    EXPECT_EQ(driver::Calls(), std::vector<std::string>{});
 }
 
 ON_DIRECT3D11(Window11);
