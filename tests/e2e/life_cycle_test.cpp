@@ -469,6 +469,10 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
         {[&] { rig.applet->FailNext(Entry::GetSessionInfo, 0x77); },
          [&] { rig.Establish(); },
          {"KIVEstablishSession:0x0:0x77:0x0:0x0:11\n"}},
+        // The protected-path device refused a step, with a status of its own.
+        {[] { driver::FailCall("HeavyMode", E_OUTOFMEMORY, 1); },
+         [&] { rig.Establish(); },
+         {"KIVEstablishSession:0x0:0x0:0x80004005:0x7010:11\n"}},
         {[] {}, [&] { ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS); }, {"KIVEstablishSession:0x0:0x0:0x0:0x0:0\n"}},
         {failExchange, [&] { rig.Show(StandardImage()); }, {"KIVCreateStdImage:0x0:0x400:0x0:0x0:24\n"}},
         {refuse,
@@ -659,6 +663,22 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         else
             rig.kiv.KIVReleaseImage(rig.session, kImageId);
     };
+    // Shows a pad, runs `then` and takes the pad away again.
+    const auto withPad = [&](std::function<void()> then) {
+        return [&, then] {
+            rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES);
+            rig.Show(StandardImage());
+            then();
+            driver::ClearTrouble();
+            rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES);
+        };
+    };
+    const auto repaintFailing = [&](uint32_t imageId) {
+        return withPad([&, imageId] {
+            driver::FailCall("Present", E_OUTOFMEMORY);
+            rig.kiv.KIVRepaintImage(rig.session, imageId);
+        });
+    };
     const struct {
         const char* call;
         std::function<void()> run;
@@ -667,6 +687,17 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         const char* field;
         std::variant<uint64_t, std::string> value;
     } cases[] = {
+        {"a window request that failed",
+         [&] {
+             rig.applet->FailNext(sim::applet::Entry::SendAndRecv, 0x400);
+             rig.Show(StandardImage(KIV_IMAGE_PINPAD, kImageId + 1));
+         },
+         140, 0, "State", "KIV SendKivStdWindowRequest failed"},
+        {"a window request that was answered", withPad([] {}), 141, 0, "State",
+         "KIV SendKivStdWindowRequest successful"},
+        {"a repaint of every image that failed", repaintFailing(KIV_ALL_IMAGES), 153, 0, "State",
+         "DisplayVideo failed for KivImage"},
+        {"a repaint of one image that failed", repaintFailing(kImageId), 154, 0, "ImageID", kImageId},
         {"an applet name", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 1, 0, "AppletId",
          "an applet whose name runs on and"},
         {"the comms bits", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 1, 0, "CommsConfig",
