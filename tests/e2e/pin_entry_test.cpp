@@ -42,6 +42,8 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
     scaled.ImagePositionY = 1;
     KivStdImageEx scaledPad = ButtonPad();
     scaledPad.ImagePositionX = 1;
+    KivStdImageEx padWithoutStrip = ButtonPad();
+    padWithoutStrip.PadFrameData = nullptr;
     // The scale of each press: the client area's width and height over the image's. Each button of a scaled pad of
     // independent buttons is an image of its own, with its own scale.
     struct Scale {
@@ -63,6 +65,11 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
         {"extended, with a flag above the first byte", [](Rig& rig) { return rig.Show(ExtendedImage(), 0x100); },
          kUnscaledPress},
         {"independent buttons", [](Rig& rig) { return rig.ShowButtonPad(); }, kUnscaledPress, true},
+        {"independent buttons without a strip",
+         [&](Rig& rig) {
+             return rig.Show(padWithoutStrip, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength - sizeof(KivDataBlock));
+         },
+         kUnscaledPress, true},
         {"independent buttons, scaled",
          [&](Rig& rig) { return rig.Show(scaledPad, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength); }, std::nullopt,
          true},
@@ -152,7 +159,11 @@ TEST_P(PinEntry, AnOkBoxAndACaptchaAreShownAndAnswered)
     ASSERT_EQ(rig.Show(StandardImage(KIV_IMAGE_OK_BOX)), KIV_S_SUCCESS);
     EXPECT_EQ(rig.window.Capture(), rig.Centred(rig.IssuedPicture()));
     EXPECT_EQ(rig.Click({2, 2}), KIV_E_INVALID_MOUSE_INPUT);
-    EXPECT_EQ(rig.Click(kMiddle), KIV_E_VALID_MOUSE_INPUT);
+    // A click on it is a press and a release at the same point; a release elsewhere leaves the press held.
+    const KivImagePosition nextToMiddle = {kMiddle.ImagePositionX + 1, kMiddle.ImagePositionY};
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &kMiddle), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &nextToMiddle), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &kMiddle), KIV_E_VALID_MOUSE_INPUT);
     EXPECT_EQ(rig.Submit(), "OK");
     EXPECT_EQ(rig.Click(kMiddle), KIV_E_INVALID_IMAGE) << "an answered image takes no more input";
     KivStdImage pad = StandardImage();
