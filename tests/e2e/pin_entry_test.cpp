@@ -578,6 +578,11 @@ TEST_P(PinEntry, TheAppletsImageSizeIsNotTrusted)
     const Picture shown = rig.window.Capture();
     EXPECT_EQ(shown.Crop(112, 140, kButtonWidth, kButtonHeight), rig.IssuedPicture(8));
     EXPECT_EQ(shown.At(80, 190), SwapRedAndBlue(kWindowColor));
+    // Direct3D 11 lays the strip above the buttons; the composition of Direct3D 9Ex has no place for it.
+    const Picture strip = rig.IssuedPicture(KIV_PAD_BUTTONS);
+    if (GetParam() == Path::Direct3D11) {
+        EXPECT_EQ(shown.Crop(0, 0, strip.width, strip.height), strip);
+    }
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId + 9), KIV_E_INVALID_IMAGE_ID);
     // A button that is released gives its own place back to the background.
     rig.trace.Clear();
