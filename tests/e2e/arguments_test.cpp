@@ -283,21 +283,30 @@ TEST(Arguments, APadNeedsItsIdsFreeAndItsButtonsInsideTheWindow)
     }
 
     KivImagePosition positions[KIV_PAD_BUTTONS];
-    const auto showWithLastButtonAt = [&](uint16_t x, uint16_t y, uint32_t id) {
+    const auto showWithButtonAt = [&](size_t button, KivImagePosition corner, uint32_t id) {
         KivStdImageEx pad = ButtonPad(id);
         std::copy_n(pad.ButtonPositions, KIV_PAD_BUTTONS, positions);
-        positions[9] = {x, y};
+        positions[button] = corner;
         pad.ButtonPositions = positions;
         return rig.Show(pad, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength);
     };
     constexpr uint16_t kRightmost = Rig::kWidth - kButtonWidth;
     constexpr uint16_t kLowest = Rig::kHeight - kButtonHeight;
-    ASSERT_EQ(showWithLastButtonAt(kRightmost, kLowest, kImageId), KIV_S_SUCCESS);
+    ASSERT_EQ(showWithButtonAt(9, {kRightmost, kLowest}, kImageId), KIV_S_SUCCESS);
     const Picture shown = rig.window.Capture();
-    EXPECT_EQ(showWithLastButtonAt(kRightmost + 1, 0, kImageId + 20), KIV_E_IMAGE_WINDOW_BOUNDS);
-    EXPECT_EQ(showWithLastButtonAt(0, kLowest + 1, kImageId + 40), KIV_E_IMAGE_WINDOW_BOUNDS);
+    EXPECT_EQ(showWithButtonAt(9, {kRightmost + 1, 0}, kImageId + 20), KIV_E_IMAGE_WINDOW_BOUNDS);
+    EXPECT_EQ(showWithButtonAt(9, {0, kLowest + 1}, kImageId + 40), KIV_E_IMAGE_WINDOW_BOUNDS);
+    EXPECT_EQ(showWithButtonAt(0, {kRightmost + 1, 0}, kImageId + 60), KIV_E_IMAGE_WINDOW_BOUNDS) << "any button";
     EXPECT_EQ(rig.Click({kRightmost, kLowest}), KIV_E_VALID_MOUSE_INPUT);
     EXPECT_EQ(rig.window.Capture(), shown) << "the pad on show keeps its layout";
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+
+    // Where two buttons overlap, a press there is on the one whose key comes first.
+    ASSERT_EQ(showWithButtonAt(9, ButtonPad().ButtonPositions[8], kImageId), KIV_S_SUCCESS);
+    const sim::applet::IssuedWindow pad = rig.applet->LastWindow();
+    const size_t first = pad.button_keys.at(8) < pad.button_keys.at(9) ? 8 : 9;
+    EXPECT_EQ(rig.Click(positions[8]), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.Submit(), pad.digits.substr(first, 1));
 }
 
 TEST(Arguments, StatusTextsAreCutToFitAndOtherValuesShareOne)

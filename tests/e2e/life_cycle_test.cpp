@@ -520,6 +520,10 @@ TEST(Settings, EachExportShowsItsOwnLastStatuses)
         {[] { driver::FailCall("GetHandle", E_OUTOFMEMORY, 1); },
          [&] { rig.Establish(); },
          {"KIVEstablishSession:0x0:0x0:0x80004005:0x701E:11\n"}},
+        // The protected-path device refused a step, with a status of its own.
+        {[] { driver::FailCall("HeavyMode", E_OUTOFMEMORY, 1); },
+         [&] { rig.Establish(); },
+         {"KIVEstablishSession:0x0:0x0:0x80004005:0x7010:11\n"}},
         {[] {}, [&] { ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS); }, {"KIVEstablishSession:0x0:0x0:0x0:0x0:0\n"}},
         {failExchange, [&] { rig.Show(StandardImage()); }, {"KIVCreateStdImage:0x0:0x400:0x0:0x0:24\n"}},
         {refuse,
@@ -731,6 +735,23 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         else
             rig.kiv.KIVReleaseImage(rig.session, kImageId);
     };
+    static constexpr KivImagePosition kLowPress = {150, 7};
+    // Shows a pad, runs `then` and takes the pad away again.
+    const auto withPad = [&](std::function<void()> then) {
+        return [&, then] {
+            rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES);
+            rig.Show(StandardImage());
+            then();
+            driver::ClearTrouble();
+            rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES);
+        };
+    };
+    const auto repaintFailing = [&](uint32_t imageId) {
+        return withPad([&, imageId] {
+            driver::FailCall("Present", E_OUTOFMEMORY);
+            rig.kiv.KIVRepaintImage(rig.session, imageId);
+        });
+    };
     const struct {
         const char* call;
         std::function<void()> run;
@@ -739,6 +760,49 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         const char* field;
         std::variant<uint64_t, std::string> value;
     } cases[] = {
+        {"a window request that failed",
+         [&] {
+             rig.applet->FailNext(sim::applet::Entry::SendAndRecv, 0x400);
+             rig.Show(StandardImage(KIV_IMAGE_PINPAD, kImageId + 1));
+         },
+         140, 0, "State", "KIV SendKivStdWindowRequest failed"},
+        {"a window request that was answered", withPad([] {}), 141, 0, "State",
+         "KIV SendKivStdWindowRequest successful"},
+        {"a repaint of every image that failed", repaintFailing(KIV_ALL_IMAGES), 153, 0, "State",
+         "DisplayVideo failed for KivImage"},
+        {"a repaint of one image that failed", repaintFailing(kImageId), 154, 0, "ImageID", kImageId},
+        // What the library object's own events tell of each call that reaches it.
+        {"the image of a repaint", withPad([&] { rig.kiv.KIVRepaintImage(rig.session, kImageId); }), 65, 0,
+         "KivImageId", kImageId},
+        {"the kind of refresh of a release", [&] { release(KIV_REFRESH_GDI); }, 62, 0, "RefreshBkType",
+         KIV_REFRESH_GDI},
+        {"the image of an extended release", [&] { release(KIV_REFRESH_GDI); }, 31, 0, "KivImageId", kImageId},
+        {"the image whose input is cleared", withPad([&] { rig.kiv.KIVClearInput(rig.session, kImageId); }), 59, 0,
+         "KivImageId", kImageId},
+        {"where a press lies", withPad([&] { rig.kiv.KIVMouseDown(rig.session, kImageId, &kLowPress); }), 67, 0, "y",
+         kLowPress.ImagePositionY},
+        {"the element pressed when repainting", withPad([&] {
+             const sim::applet::Box& box = rig.applet->LastWindow().buttons.at(4);
+             const KivImagePosition onFifth = {uint16_t((Rig::kWidth - kImageWidth) / 2 + box.x + 1),
+                                               uint16_t((Rig::kHeight - kImageHeight) / 2 + box.y + 1)};
+             rig.kiv.KIVMouseDown(rig.session, kImageId, &onFifth);
+             rig.kiv.KIVRepaintImage(rig.session, kImageId);
+         }),
+         155, 0, "KivButtonDown", 4u},
+        {"the length of a submitted text", withPad([&] { rig.kiv.KIVSubmitInput(rig.session, kImageId, 5, L"12345"); }),
+         71, 0, "CaptchaStringLength", 5u},
+        {"the size of an answer", withPad([&] {
+             rig.ClickDigits("42");
+             rig.Submit();
+         }),
+         22, 0, "responseBufferSize", 2u},
+        {"the count of element ids", withPad([&] {
+             rig.ClickDigits("421");
+             uint32_t ids[8] = {};
+             uint32_t count = std::size(ids);
+             rig.kiv.KIVGetImageElementIDs(rig.session, kImageId, ids, &count, KIV_ELEMENT_IDS_COPY);
+         }),
+         64, 0, "pnElementIDs", 3u},
         {"an applet name", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 1, 0, "AppletId",
          "an applet whose name runs on and"},
         {"the comms bits", [&] { rig.kiv.KIVInit(8, name.c_str(), &id); }, 1, 0, "CommsConfig",

@@ -42,6 +42,8 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
     scaled.ImagePositionY = 1;
     KivStdImageEx scaledPad = ButtonPad();
     scaledPad.ImagePositionX = 1;
+    KivStdImageEx padWithoutStrip = ButtonPad();
+    padWithoutStrip.PadFrameData = nullptr;
     // The scale of each press: the client area's width and height over the image's. Each button of a scaled pad of
     // independent buttons is an image of its own, with its own scale.
     struct Scale {
@@ -63,6 +65,11 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
         {"extended, with a flag above the first byte", [](Rig& rig) { return rig.Show(ExtendedImage(), 0x100); },
          kUnscaledPress},
         {"independent buttons", [](Rig& rig) { return rig.ShowButtonPad(); }, kUnscaledPress, true},
+        {"independent buttons without a strip",
+         [&](Rig& rig) {
+             return rig.Show(padWithoutStrip, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength - sizeof(KivDataBlock));
+         },
+         kUnscaledPress, true},
         {"independent buttons, scaled",
          [&](Rig& rig) { return rig.Show(scaledPad, KIV_FLAG_INDEPENDENT_BUTTONS, kButtonPadLength); }, std::nullopt,
          true},
@@ -110,8 +117,10 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
             EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
             EXPECT_EQ(rig.window.Capture(), empty);
             rig.window.Fill(0);
+            driver::ClearCalls();
             EXPECT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_E_INVALID_IMAGE_ID);
             EXPECT_EQ(rig.window.Capture(), empty) << "with nothing to show, the background";
+            EXPECT_EQ(driver::Calls(), std::vector<std::string>()) << "painted by GDI, not presented";
         }
     }
 }
@@ -150,7 +159,11 @@ TEST_P(PinEntry, AnOkBoxAndACaptchaAreShownAndAnswered)
     ASSERT_EQ(rig.Show(StandardImage(KIV_IMAGE_OK_BOX)), KIV_S_SUCCESS);
     EXPECT_EQ(rig.window.Capture(), rig.Centred(rig.IssuedPicture()));
     EXPECT_EQ(rig.Click({2, 2}), KIV_E_INVALID_MOUSE_INPUT);
-    EXPECT_EQ(rig.Click(kMiddle), KIV_E_VALID_MOUSE_INPUT);
+    // A click on it is a press and a release at the same point; a release elsewhere leaves the press held.
+    const KivImagePosition nextToMiddle = {kMiddle.ImagePositionX + 1, kMiddle.ImagePositionY};
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &kMiddle), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &nextToMiddle), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &kMiddle), KIV_E_VALID_MOUSE_INPUT);
     EXPECT_EQ(rig.Submit(), "OK");
     EXPECT_EQ(rig.Click(kMiddle), KIV_E_INVALID_IMAGE) << "an answered image takes no more input";
     KivStdImage pad = StandardImage();
@@ -294,6 +307,9 @@ TEST_P(PinEntry, ThePressedButtonIsMarkedUntilItIsReleased)
                                plain.At(left + 2, middle)));
     }
     EXPECT_EQ(repainted(), marked);
+    const KivImagePosition beside = {1, 1};
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &beside), KIV_E_INVALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.window.Capture(), marked) << "a release beside the image leaves the press as it was";
     EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &pad[5]), KIV_E_INVALID_MOUSE_INPUT);
     EXPECT_EQ(rig.window.Capture(), plain);
     EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &pad[4]), KIV_E_INVALID_MOUSE_INPUT) << "the press is over";
@@ -314,6 +330,14 @@ TEST_P(PinEntry, ThePressedButtonIsMarkedUntilItIsReleased)
     rig.trace.Clear();
     EXPECT_EQ(repainted(), rig.Centred(rig.IssuedPicture()));
     EXPECT_TRUE(rig.trace.Events(155).empty());
+
+    // A press counts where it lies on the screen: a button that was moved off the protected monitor takes none.
+    const KivImagePosition rightmost = *std::ranges::max_element(
+        pad, [](KivImagePosition a, KivImagePosition b) { return a.ImagePositionX < b.ImagePositionX; });
+    rig.window.MoveTo(GetSystemMetrics(SM_CXSCREEN) - rightmost.ImagePositionX, 40);
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &rightmost), KIV_E_INVALID_MOUSE_INPUT);
+    rig.window.MoveTo(40, 40);
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &rightmost), KIV_E_VALID_MOUSE_INPUT);
 }
 
 TEST_P(PinEntry, AReleasedImageGivesWayToTheBackgroundOfTheKindAskedFor)
@@ -379,8 +403,23 @@ TEST_P(PinEntry, ClicksGoToTheLatestImageThatWasShown)
     rig.Open();
     ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
     EXPECT_EQ(rig.ClickDigits("12"), KIV_S_SUCCESS);
-    // A release on another button records nothing. Both corners of a button are its own.
     const std::array<KivImagePosition, 10> digits = rig.ReadPad();
+    // A repaint leaves the marking of a held button to the display path, even for the button of key 0; on this pad
+    // the frames of Direct3D 9Ex are not drawn again.
+    const sim::applet::IssuedWindow shownPad = rig.applet->LastWindow();
+    const char keyZeroDigit =
+        shownPad.digits.at(std::ranges::find(shownPad.button_keys, 0) - shownPad.button_keys.begin());
+    const KivImagePosition held = digits.at(keyZeroDigit - '0');
+    const KivImagePosition beside = {1, 1};
+    const Picture unpressed = rig.window.Capture();
+    EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &held), KIV_E_VALID_MOUSE_INPUT);
+    const Picture pressed = rig.window.Capture();
+    EXPECT_NE(pressed, unpressed);
+    rig.window.Fill(0);
+    EXPECT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.window.Capture(), GetParam() == Path::Direct3D9 ? unpressed : pressed);
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &beside), KIV_E_INVALID_MOUSE_INPUT);
+    // A release on another button records nothing. Both corners of a button are its own.
     EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &digits[5]), KIV_E_VALID_MOUSE_INPUT);
     EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &digits[6]), KIV_E_INVALID_MOUSE_INPUT);
     const KivImagePosition* const positions = ButtonPad().ButtonPositions;
@@ -405,6 +444,13 @@ TEST_P(PinEntry, ClicksGoToTheLatestImageThatWasShown)
     ASSERT_EQ(rig.ShowButtonPad(kImageId + 30), KIV_S_SUCCESS);
     EXPECT_EQ(rig.ClickDigits("78", kImageId + 30), KIV_S_SUCCESS);
     EXPECT_EQ(rig.Submit(kImageId + 30), "78") << "keys of the first pad mean nothing on this one";
+    // Each of the pad's buttons takes its clicks, which start afresh after an answer and after clearing.
+    EXPECT_EQ(rig.ClickDigits("4", kImageId + 31), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Submit(kImageId + 31), "4");
+    EXPECT_EQ(rig.ClickDigits("12", kImageId + 32), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.kiv.KIVClearInput(rig.session, kImageId + 32), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.ClickDigits("5", kImageId + 32), KIV_S_SUCCESS);
+    EXPECT_EQ(rig.Submit(kImageId + 32), "5");
 
     const KivImagePosition onOldButton = rig.ReadPad()[0];
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId + 20), KIV_S_SUCCESS)
@@ -457,9 +503,12 @@ TEST(Input, APinEnteredTwiceIsComparedWithoutBeingKnown)
     EXPECT_EQ(std::vector(ids, ids + 3), (std::vector<uint32_t>{digits.find('3'), digits.find('5'), 99}));
     EXPECT_EQ(elementIds(0), KIV_S_SUCCESS);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(rig.ClickDigits("3536"), KIV_S_SUCCESS);
-    EXPECT_EQ(elementIds(KIV_ELEMENT_IDS_COMPARE_HALVES | KIV_ELEMENT_IDS_ERASE), KIV_E_ELEMENT_IDS_MISMATCH)
-        << "halves that differ in their last id alone";
+    // Halves that differ in their last id alone, or in their first alone.
+    for (const char* twice : {"3536", "4535"}) {
+        EXPECT_EQ(rig.ClickDigits(twice), KIV_S_SUCCESS);
+        EXPECT_EQ(elementIds(KIV_ELEMENT_IDS_COMPARE_HALVES | KIV_ELEMENT_IDS_ERASE), KIV_E_ELEMENT_IDS_MISMATCH)
+            << twice;
+    }
 
     const KivImagePosition point = rig.ReadPad()[8];
     for (KivResultType expected : {KIV_E_VALID_UNIQUE_MOUSE_INPUT, KIV_E_VALID_MOUSE_INPUT}) {
@@ -540,7 +589,23 @@ TEST_P(PinEntry, TheAppletsImageSizeIsNotTrusted)
     const Picture shown = rig.window.Capture();
     EXPECT_EQ(shown.Crop(112, 140, kButtonWidth, kButtonHeight), rig.IssuedPicture(8));
     EXPECT_EQ(shown.At(80, 190), SwapRedAndBlue(kWindowColor));
+    // Direct3D 11 lays the strip above the buttons; the composition of Direct3D 9Ex has no place for it.
+    const Picture strip = rig.IssuedPicture(KIV_PAD_BUTTONS);
+    if (GetParam() == Path::Direct3D11) {
+        EXPECT_EQ(shown.Crop(0, 0, strip.width, strip.height), strip);
+    }
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId + 9), KIV_E_INVALID_IMAGE_ID);
+    // A button that is released gives its own place back to the background.
+    rig.trace.Clear();
+    EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId + 8), KIV_S_SUCCESS);
+    const CapturedEvent refresh = rig.trace.Events(94).at(0);
+    EXPECT_EQ(std::vector({refresh["pRect_left"].number, refresh["pRect_top"].number, refresh["pRect_right"].number,
+                           refresh["pRect_bottom"].number}),
+              (std::vector<uint64_t>{112, 140, 112 + kButtonWidth, 140 + kButtonHeight}));
+    if (GetParam() == Path::Direct3D9) {
+        EXPECT_EQ(rig.window.Capture().Crop(112, 140, kButtonWidth, kButtonHeight),
+                  Picture::Filled(kButtonWidth, kButtonHeight, SwapRedAndBlue(kWindowColor)));
+    }
     EXPECT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
 
     // A frame strip of no size is left out, and the pad is shown without it.

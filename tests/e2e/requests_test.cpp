@@ -185,7 +185,10 @@ TEST(AppletRequests, CarryWhatEachCallAskedFor)
         arrivals.New();
 
         // An independent-button pad: each button in turn under its context handle, then the strip; the keys of
-        // the buttons pressed, under the usual sub-command.
+        // the buttons pressed, under the usual sub-command. A frame before it, which the applet has no part in,
+        // does not keep the pad from being cancelled.
+        ASSERT_EQ(rig.ShowFrame(Frame(Picture::Pattern(8, 8)), 7), KIV_S_SUCCESS);
+        ASSERT_EQ(rig.kiv.KIVReleaseImage(rig.session, 7), KIV_S_SUCCESS);
         ASSERT_EQ(rig.ShowButtonPad(), KIV_S_SUCCESS);
         sent = arrivals.New();
         ASSERT_EQ(sent.size(), 11u);

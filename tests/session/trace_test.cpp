@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace kiv::test {
 namespace {
@@ -184,28 +185,35 @@ TEST_F(SessionTrace, GivesEachExchangeItsSizesAndResults)
     ExpectNumbers(158, {{"Result", 0xFFFFFFF4}});
 }
 
-// What stands in for an Enter event whose fields lie behind a null pointer.
+// What stands in for an Enter event whose fields lie behind a null pointer, and what the call answers then.
 TEST_F(SessionTrace, SaysWhichPointerWasNullInItsOwnWords)
 {
     WindowResponse response;
     KesKivSession unset;
     const struct {
         const char* name;
-        std::function<void()> call;
+        std::function<KivResultType()> call;
         const char* wording;
+        std::optional<KivResultType> status; ///< none: the call goes on with the pointers that it has
     } cases[] = {
-        {"a session without parameters", [&] { unset.EstablishSession(nullptr); }, "Null pointer passed."},
-        {"a standard window without its description", [&] { talk.session.SendKivStdWindowRequest(nullptr, response); },
-         "Null pointer passed."},
+        {"a session without parameters", [&] { return unset.EstablishSession(nullptr); }, "Null pointer passed.",
+         KIV_S_SUCCESS},
+        {"a standard window without its description",
+         [&] { return talk.session.SendKivStdWindowRequest(nullptr, response); }, "Null pointer passed.",
+         KIV_E_INVALID_PARAMS},
         {"an extended window without its record",
-         [&] { talk.session.SendKivStdWindowRequestEx(1, 0, nullptr, 68, response, 0, 0); }, "Pointer Passed Is NULL"},
+         [&] { return talk.session.SendKivStdWindowRequestEx(1, 0, nullptr, 68, response, 0, 0); },
+         "Pointer Passed Is NULL", KIV_E_INTERNAL_SERVICE_ERROR},
         {"a pass-through without its length",
-         [&] { KesKivSession::SendRecv(&talk.applet, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 1); },
-         "Null pointer passed."},
+         [&] { return KesKivSession::SendRecv(&talk.applet, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 1); },
+         "Null pointer passed.", std::nullopt},
     };
-    for (const auto& [name, call, wording] : cases) {
+    for (const auto& [name, call, wording, status] : cases) {
         capture.Clear();
-        call();
+        const KivResultType answer = call();
+        if (status) {
+            EXPECT_EQ(answer, *status) << name;
+        }
         const CapturedEvent enter = capture.Events().at(0);
         EXPECT_EQ(std::tuple(enter.id, enter.state, enter["Error"].text),
                   std::tuple(uint16_t{186}, std::string("Enter"), std::string(wording)))
