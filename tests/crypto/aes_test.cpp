@@ -158,6 +158,14 @@ TEST_P(Aes, OnlyCtrTakesAPartialBlockAndOnlyCtrMovesItsChain)
         EXPECT_EQ(Run(Mode::Ctr, true, kPlaintext.substr(0, 2 * c.bytes)), c.ciphertext) << c.bytes;
         EXPECT_EQ(ToHex(chain_), c.counter) << c.bytes;
     }
+
+    // A counter of 8 bits wraps within its byte, in both directions.
+    ByteVector block(kAesBlockBytes);
+    for (const auto ctr : {AesEncryptCtr, AesDecryptCtr}) {
+        chain_ = FromHex(kCounter);
+        ctr(block.data(), block.data(), kAesBlockBytes, state_, chain_.data(), 8);
+        EXPECT_EQ(ToHex(chain_), "f0f1f2f3f4f5f6f7f8f9fafbfcfdfe00");
+    }
 }
 
 TEST_P(Aes, RefusesOtherKeySizes)

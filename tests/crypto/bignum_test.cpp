@@ -48,6 +48,12 @@ TEST(BigNum, WritesOctetStringsOfTheLengthAskedForOrNothing)
     EXPECT_EQ(BnGetOctStr(octets.data(), 6, n), kOk);
     EXPECT_EQ(ToHex(octets), "000102030405ee");
     EXPECT_EQ(Number("").Hex(), "0");
+
+    // The kernel keeps the leading zero words.
+    Words words(3);
+    int32_t count = 0;
+    BnuFromOctStr(FromHex("0002030405").data(), 5, words.data(), &count);
+    EXPECT_EQ(std::pair(words, count), std::pair(Words{0x02030405, 0, 0}, 2));
 }
 
 TEST(BigNum, ComputesInExactlyTheRoomThatTheResultNeeds)
@@ -144,6 +150,11 @@ TEST(Words, HelpersKeepTheirArgumentOrders)
     EXPECT_TRUE(EqualBytes(source.data(), block.data(), 3));
     EXPECT_FALSE(EqualBytes(source.data(), &block[4], 3));
     EXPECT_FALSE(EqualBytes(source.data(), ByteVector{1, 2, 5}.data(), 3));
+    for (const auto& [pad, size] : {std::pair{PadBlock8, 8}, {PadBlock16, 16}, {PadBlock24, 24}, {PadBlock32, 32}}) {
+        ByteVector padded(33);
+        pad(0xEE, source.data(), padded.data(), 3);
+        EXPECT_EQ(ToHex(padded), "010204" + std::string(2 * (size - 3), 'e') + std::string(2 * (33 - size), '0'));
+    }
 }
 
 TEST(Euclid, RefusesZerosAndCommonFactorsAndRestoresTheModulus)

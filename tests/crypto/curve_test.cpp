@@ -155,6 +155,11 @@ TEST_F(Ecdsa, NothingVerifiesWithoutAPublicKey)
     // Against the point at infinity, (x of e·G, 1) would be a signature of any e.
     const auto forgery_verifies = [&] { return curve_.Verifies(kPrivateKey, kPublicX, "1"); };
     EXPECT_FALSE(forgery_verifies());
+    EcpSetKeyPair(nullptr, Point(curve_, kPublicX, kPublicY), 1, curve_);
+    EXPECT_TRUE(curve_.Verifies(kDigest, kR, kS));
+    EcpSetKeyPair(nullptr, Point(curve_, "0", "0"), 1, curve_);
+    EXPECT_FALSE(curve_.Verifies(kDigest, kR, kS));
+    EXPECT_FALSE(forgery_verifies());
 
     EcpSetKeyPair(Number(kPrivateKey), Point(curve_, kPublicX, kPublicY), 1, curve_);
     EcpSetStdCurve(EcpStdCurve::Secp256r1, curve_);
