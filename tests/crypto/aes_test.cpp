@@ -62,13 +62,30 @@ TEST_P(Aes, MatchesFips197)
     const std::string plaintext = "00112233445566778899aabbccddeeff";
     const struct {
         const char *key, *ciphertext;
+        /// Past the words that the cipher reads, those of the schedule's last step that are each the sum of the word
+        /// before and the word a key's length back.
+        int32_t first_sum, last_sum;
     } cases[] = {
-        {"000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a"},
-        {"000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191"},
-        {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "8ea2b7ca516745bfeafc49904b496089"},
+        {"000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a", 44, 43},
+        {"000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191", 52, 53},
+        {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "8ea2b7ca516745bfeafc49904b496089", 61,
+         63},
     };
     for (const auto& c : cases) {
         SetKey(c.key);
+        EXPECT_EQ(Run(Mode::Ecb, true, plaintext), c.ciphertext);
+        EXPECT_EQ(Run(Mode::Ecb, false, c.ciphertext), plaintext);
+        if (GetParam() != AesInit)
+            continue;
+
+        auto* aes = Locate<AesState>(static_cast<void*>(state_));
+        const uint32_t* words = aes->encryption_keys;
+        for (int32_t i = c.first_sum; i <= c.last_sum; ++i) {
+            EXPECT_EQ(words[i], words[i - aes->key_words] ^ words[i - 1]) << i;
+            EXPECT_EQ(aes->decryption_keys[i], words[i]) << i;
+        }
+        // A state without block functions takes the tables'.
+        aes->encrypt = aes->decrypt = nullptr;
         EXPECT_EQ(Run(Mode::Ecb, true, plaintext), c.ciphertext);
         EXPECT_EQ(Run(Mode::Ecb, false, c.ciphertext), plaintext);
     }
@@ -127,6 +144,28 @@ TEST_P(Aes, OnlyCtrTakesAPartialBlockAndOnlyCtrMovesItsChain)
     EXPECT_EQ(Run(Mode::Cbc, false, "0011"), "eeee");
     EXPECT_EQ(Run(Mode::Ctr, true, twenty_bytes), "874d6191b620e3261bef6864990db6ce9806f66b");
     EXPECT_EQ(ToHex(chain_), "f0f1f2f3f4f5f6f7f8f9fafbfcfdff01");
+
+    // The counter moves on once for each block begun.
+    const struct {
+        int32_t bytes;
+        const char *ciphertext, *counter;
+    } cases[] = {
+        {16, "874d6191b620e3261bef6864990db6ce", "f0f1f2f3f4f5f6f7f8f9fafbfcfdff00"},
+        {17, "874d6191b620e3261bef6864990db6ce98", "f0f1f2f3f4f5f6f7f8f9fafbfcfdff01"},
+        {32, "874d6191b620e3261bef6864990db6ce9806f66b7970fdff8617187bb9fffdff", "f0f1f2f3f4f5f6f7f8f9fafbfcfdff01"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(Mode::Ctr, true, kPlaintext.substr(0, 2 * c.bytes)), c.ciphertext) << c.bytes;
+        EXPECT_EQ(ToHex(chain_), c.counter) << c.bytes;
+    }
+
+    // A counter of 8 bits wraps within its byte, in both directions.
+    ByteVector block(kAesBlockBytes);
+    for (const auto ctr : {AesEncryptCtr, AesDecryptCtr}) {
+        chain_ = FromHex(kCounter);
+        ctr(block.data(), block.data(), kAesBlockBytes, state_, chain_.data(), 8);
+        EXPECT_EQ(ToHex(chain_), "f0f1f2f3f4f5f6f7f8f9fafbfcfdfe00");
+    }
 }
 
 TEST_P(Aes, RefusesOtherKeySizes)

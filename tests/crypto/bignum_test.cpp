@@ -48,6 +48,12 @@ TEST(BigNum, WritesOctetStringsOfTheLengthAskedForOrNothing)
     EXPECT_EQ(BnGetOctStr(octets.data(), 6, n), kOk);
     EXPECT_EQ(ToHex(octets), "000102030405ee");
     EXPECT_EQ(Number("").Hex(), "0");
+
+    // The kernel keeps the leading zero words.
+    Words words(3);
+    int32_t count = 0;
+    BnuFromOctStr(FromHex("0002030405").data(), 5, words.data(), &count);
+    EXPECT_EQ(std::pair(words, count), std::pair(Words{0x02030405, 0, 0}, 2));
 }
 
 TEST(BigNum, ComputesInExactlyTheRoomThatTheResultNeeds)
@@ -108,6 +114,7 @@ TEST(Words, DivisionAddsBackAfterAnEstimateThatWasTooLarge)
     EXPECT_EQ(std::tuple(a, r_length), std::tuple(Words{2, 0xFFFFFFFF, 0x7FFFFFFF, 0}, 3));
 
     EXPECT_EQ(BnuDiv64By32(0, 7, 7, &q[0], &q[1]), kErrOutOfRange);
+    EXPECT_EQ(BnuDiv64By32(0, 8, 7, &q[0], &q[1]), kErrOutOfRange);
     EXPECT_EQ(BnuDiv64By32(5, 6, 7, &q[0], &q[1]), kOk);
     EXPECT_EQ(q, (Words{0xDB6DB6DC, 1}));
 }
@@ -142,14 +149,22 @@ TEST(Words, HelpersKeepTheirArgumentOrders)
     EXPECT_FALSE(OrBytesEquals(0, source.data(), 3));
     EXPECT_TRUE(EqualBytes(source.data(), block.data(), 3));
     EXPECT_FALSE(EqualBytes(source.data(), &block[4], 3));
+    EXPECT_FALSE(EqualBytes(source.data(), ByteVector{1, 2, 5}.data(), 3));
+    for (const auto& [pad, size] : {std::pair{PadBlock8, 8}, {PadBlock16, 16}, {PadBlock24, 24}, {PadBlock32, 32}}) {
+        ByteVector padded(33);
+        pad(0xEE, source.data(), padded.data(), 3);
+        EXPECT_EQ(ToHex(padded), "010204" + std::string(2 * (size - 3), 'e') + std::string(2 * (33 - size), '0'));
+    }
 }
 
 TEST(Euclid, RefusesZerosAndCommonFactorsAndRestoresTheModulus)
 {
     Number r;
     EXPECT_EQ(BnGcd(Number("0"), Number("0"), r), kErrBadArgument);
-    EXPECT_EQ(BnGcd(Number("-c"), Number("12"), r), kOk);
-    EXPECT_EQ(r.Hex(), "6");
+    for (const auto& [a, b, gcd] : {std::tuple{"-c", "12", "6"}, {"-c", "c", "c"}, {"0", "-12", "12"}}) {
+        EXPECT_EQ(BnGcd(Number(a), Number(b), r), kOk);
+        EXPECT_EQ(r.Hex(), gcd) << a << " " << b;
+    }
 
     const struct {
         const char *a, *m, *inverse;
@@ -172,9 +187,12 @@ TEST(Montgomery, NeedsAnOddModulus)
     for (const Words& even : {Words{6}, Words{0}, Words{0, 1}})
         EXPECT_EQ(MontSetModulus(even.data(), Length(even), engine), kErrNotInvertible);
 
-    // Modulo 2^255 - 19, R is 38; and by Fermat the inverse of 3 is its power p - 2.
+    // Modulo 2^255 - 19, R is 38 however many zero words lie above the modulus; and by Fermat the inverse of 3 is
+    // its power p - 2.
     const std::string high = "7" + std::string(61, 'f');
-    ASSERT_EQ(MontSetModulus(Number(high + "ed").Record()->value, 8, engine), kOk);
+    Words modulus(9);
+    BnExtGet(nullptr, nullptr, modulus.data(), Number(high + "ed"));
+    ASSERT_EQ(MontSetModulus(modulus.data(), Length(modulus), engine), kOk);
     EXPECT_EQ(std::tuple(engine->one->value[0], engine->r_squared->value[0], engine->r_cubed->value[0]),
               std::tuple(38U, 38U * 38, 38U * 38 * 38));
     Number x("3", 8);

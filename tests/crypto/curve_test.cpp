@@ -57,18 +57,20 @@ TEST(Curves, EachSpecialPrimeGetsItsOwnMethods)
 
 TEST(Curves, UnknownIdsAreRefused)
 {
-    Curve curve(256);
-    for (uint32_t id : {0U, 0xFFFFU, 0x1000BU})
+    Curve curve(256, EcpStdCurve::Secp256r1);
+    for (uint32_t id : {0U, 0xFFFFU, 0x1000BU}) {
         EXPECT_EQ(EcpSetStdCurve(static_cast<EcpStdCurve>(id), curve), kErrUnknownCurve);
+        EXPECT_EQ(curve.Record()->methods->MulPoint, EcpGenMulPoint);
+    }
 }
 
 TEST(Curves, OnlyTheMagnitudeOfACoefficientCounts)
 {
     Curve curve(5);
-    SetSmallCurve(curve, "14", "1", "0", "1", "17");
-    EXPECT_TRUE(curve.Record()->a_is_minus_three);
-    SetSmallCurve(curve, "-3", "1", "0", "1", "17");
-    EXPECT_FALSE(curve.Record()->a_is_minus_three);
+    for (const auto& [a, minus_three] : {std::pair{"13", false}, {"14", true}, {"15", false}, {"-3", false}}) {
+        SetSmallCurve(curve, a, "1", "0", "1", "17");
+        EXPECT_EQ(curve.Record()->a_is_minus_three != 0, minus_three) << a;
+    }
 }
 
 TEST(Points, InfinityIsWrittenAsAPairThatIsNotOnTheCurve)
@@ -134,7 +136,14 @@ protected:
 TEST_F(Ecdsa, MatchesRfc6979)
 {
     EXPECT_EQ(curve_.Sign(kDigest, kPrivateKey, kK), kR + " " + kS);
-    EcpSetKeyPair(nullptr, Point(curve_, kPrivateKey), 1, curve_);
+    // A stored private key counts without its sign.
+    EcpSetKeyPair(Number("-" + std::string(kK)), Point(curve_, kK), 0, curve_);
+    Number r, s;
+    EXPECT_EQ(EcpSignDsa(Number(kDigest), Number(kPrivateKey), r, s, curve_), kOk);
+    EXPECT_EQ(r.Hex() + " " + s.Hex(), kR + " " + kS);
+
+    // Any flag but 0 means the regular pair.
+    EcpSetKeyPair(nullptr, Point(curve_, kPrivateKey), -1, curve_);
     EcpSetKeyPair(nullptr, nullptr, 1, curve_);
     EXPECT_EQ(curve_.Record()->regular.public_key->affine, 1);
     EXPECT_TRUE(curve_.Verifies(kDigest, kR, kS));
@@ -145,6 +154,11 @@ TEST_F(Ecdsa, NothingVerifiesWithoutAPublicKey)
 {
     // Against the point at infinity, (x of e·G, 1) would be a signature of any e.
     const auto forgery_verifies = [&] { return curve_.Verifies(kPrivateKey, kPublicX, "1"); };
+    EXPECT_FALSE(forgery_verifies());
+    EcpSetKeyPair(nullptr, Point(curve_, kPublicX, kPublicY), 1, curve_);
+    EXPECT_TRUE(curve_.Verifies(kDigest, kR, kS));
+    EcpSetKeyPair(nullptr, Point(curve_, "0", "0"), 1, curve_);
+    EXPECT_FALSE(curve_.Verifies(kDigest, kR, kS));
     EXPECT_FALSE(forgery_verifies());
 
     EcpSetKeyPair(Number(kPrivateKey), Point(curve_, kPublicX, kPublicY), 1, curve_);

@@ -203,10 +203,7 @@ void AgainstGmp::CheckField()
     using Field = FixedPrime<Prime>;
     constexpr int32_t n = Field::kWords;
     const Integer p = FromWords(Prime.words);
-    Repeat([&] {
-        const Integer a = Below(p);
-        // A product near a multiple of p needs the corrections that random ones skip.
-        const Integer b = Between(0, 1) ? Below(p) : Inverse(a, p) * Below(p) % p;
+    const auto check = [&](const Integer& a, const Integer& b) {
         SCOPED_TRACE(Hex(p) + " " + Hex(a) + " " + Hex(b));
         const auto result = [&](auto operation) {
             const Tight numbers[] = {Tight(a, n), Tight(b, n), Tight(-1, n)};
@@ -221,12 +218,32 @@ void AgainstGmp::CheckField()
         EXPECT_EQ(result(Field::Mul), Hex(a * b % p));
         EXPECT_EQ(result([](BigNum* x, BigNum*, BigNum* r) { Field::Sqr(x, r); }), Hex(a * a % p));
         EXPECT_EQ(result([](BigNum* x, BigNum*, BigNum* r) { Field::Halve(x, r); }), Hex(a * (p + 1) / 2 % p));
-
-        const Integer wide = Below(p * p);
+    };
+    const auto reduce = [&](const Integer& wide) {
         std::vector<Word> words(2 * n);
         BnExtGet(nullptr, nullptr, words.data(), Tight(wide));
         Field::Reduce(words.data());
         EXPECT_EQ(FromWords(std::span(words).first(n + 1)), wide % p) << Hex(wide);
+    };
+
+    // The ends of the field, where a sum, a difference or a product comes to p itself.
+    check(p - 1, 1);
+    check(0, 1);
+    check(p - 1, p - 1);
+    reduce(p);
+    reduce(p * (p - 1));
+    reduce((p - 1) * (p - 1));
+    // An element of one word, set where a longer one was.
+    const Tight one(p - 1, n), square(0, n);
+    BnSetWord(one.Record(), 1);
+    Field::Mul(one.Record(), one.Record(), square.Record());
+    EXPECT_EQ(square.Hex(), "1");
+
+    Repeat([&] {
+        const Integer a = Below(p);
+        // A product near a multiple of p needs the corrections that random ones skip.
+        check(a, Between(0, 1) ? Below(p) : Inverse(a, p) * Below(p) % p);
+        reduce(Below(p * p));
     });
 }
 

@@ -170,6 +170,31 @@ TEST_F(Prng, MatchesTheExamplesOfFips186)
     PrngSetH0(Number("67452301 c3d2e1f0 10325476 98badcfe efcdab89"), state_);
     PrngSetModulus(Number("c773218c737ec8ee993b4f2ded30f48edace915f"), state_);
     EXPECT_EQ(Draw(160), "358dad571462710f50e254cf1a376b2bdeaadfbf");
+
+    // A short t is taken with zeros above it.
+    Seed(160, xkey);
+    PrngSetH0(Number("5"), state_);
+    EXPECT_EQ(Draw(160), "b6a0c15eed929545e57d27b240831fc0e0df3819");
+
+    // Exactly the words asked for: those of the first block, least significant first, the top one masked, then the
+    // lowest bit of the next block's lowest word, a3275116.
+    const struct {
+        int32_t bits;
+        std::vector<Word> words;
+    } cases[] = {
+        {33, {0x8b260614, 1}},
+        {35, {0x8b260614, 1}},
+        {64, {0x8b260614, 0x7b2e3b49}},
+        {161, {0x8b260614, 0x7b2e3b49, 0xde1c0ffc, 0x3dba372f, 0x2070b322, 0}},
+    };
+    for (const auto& c : cases) {
+        Seed(160, xkey);
+        std::vector<Word> out(c.words.size() + 1, 0xEEEEEEEE);
+        PrngGenerate(out.data(), c.bits, state_);
+        EXPECT_EQ(out.back(), 0xEEEEEEEE) << c.bits;
+        out.pop_back();
+        EXPECT_EQ(out, c.words) << c.bits;
+    }
 }
 
 TEST_F(Prng, TakesSeedAugmentAndKeyModuloTheSeedSize)
