@@ -658,7 +658,15 @@ TEST_P(Pictures, TraceAPressAndItsReleaseAsTheirPathDoes)
         {"on a scaled image", false, true, &button, both, both, {{1, 1}}, nullptr, {2, 1}},
         // Direct3D 11 leaves the press on the pad without its Enter event; Direct3D 9Ex presents the pad as it stands.
         {"on the pad", true, false, &button, {"Draw Exit", "Erase Enter", "Erase Exit"}, both, {{0, 0}}},
-        {"nowhere", false, false, nullptr, {"Erase Enter", "Erase Exit"}, both, {{1, 0}}, "Pointer Passed Is NULL", {1}},
+        {"nowhere",
+         false,
+         false,
+         nullptr,
+         {"Erase Enter", "Erase Exit"},
+         both,
+         {{1, 0}},
+         "Pointer Passed Is NULL",
+         {1}},
     };
     Start();
     for (const auto& c : cases) {
