@@ -84,6 +84,13 @@ TEST_F(JavaExports, EnterAPin)
     EXPECT_EQ(std::string(answer.bytes.begin(), answer.bytes.begin() + length), "4094");
     EXPECT_EQ(rig.applet->LastPin(), "4094");
 
+    // The id of all images names no frame, whatever the bytes.
+    JavaObject frame{.bytes = ByteVector(16)};
+    NATIVE(KIVSubmitFrame)(session, static_cast<jint>(KIV_ALL_IMAGES), kNoPosition, frame.Ref<jbyteArray>());
+    EXPECT_EQ(jvm::TakeRaised(), 18);
+    NATIVE(KIVRepaintImage)(session, kImage);
+    EXPECT_EQ(jvm::TakeRaised(), kNothing) << "the pad is still there";
+
     NATIVE(KIVReleaseImage)(session, kImage);
     NATIVE(KIVCloseSession)(session);
     NATIVE(KIVDeInit__J)(applet);
