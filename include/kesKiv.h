@@ -384,7 +384,8 @@ KivResultType KIVCALL KIVCreateStdImage(uint32_t sessionHandle, const KivImagePo
  * A pad that fails part-way keeps the ids of the buttons made so far; release them with KIV_ALL_IMAGES.
  *
  * Warning: when the applet answers with no image, or with an answer longer than its room, the result is
- * KIV_S_SUCCESS, and nothing is shown. */
+ * KIV_S_SUCCESS. An image without ButtonPositions then shows nothing; on a pad, that button or the strip is left out
+ * and the rest is shown. */
 KivResultType KIVCALL KIVCreateStdImageEx(uint32_t sessionHandle, uint32_t imageType, uint32_t flags,
                                           const KivStdImageEx* image, uint32_t length);
 
