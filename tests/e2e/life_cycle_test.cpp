@@ -891,6 +891,28 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
          },
          121, 0, "KivResult", "KIV_S_SUCCESS"},
         {"a session that was never established", [&] { reopen(); }, 93, 0, "bRefreshBackground", 0u},
+        // The maker's adapter, driving the primary monitor; the host interface comes after.
+        {"what loading found",
+         [&] {
+             rig.Close();
+             rig.Open();
+         },
+         50, 0, "pKivCaps_flags", 0x7u},
+        {"a session that was established",
+         [&] {
+             rig.kiv.KIVCloseSession(rig.session);
+             ASSERT_EQ(rig.Establish(), KIV_S_SUCCESS);
+         },
+         93, 0, "bRefreshBackground", 1u},
+        // A failure after a close gives the machine's session back, so that the next try gets it.
+        {"a session that the applet refused after a close",
+         [&] {
+             rig.kiv.KIVCloseSession(rig.session);
+             rig.applet->FailNext(sim::applet::Entry::GetSessionInfo, 0x77);
+             ASSERT_NE(rig.Establish(), KIV_S_SUCCESS);
+             rig.Establish();
+         },
+         8, 1, "KivResult", "KIV_S_SUCCESS"},
         // A window larger than the desktop is torn down at once, and again by the export.
         {"a window that cannot be shown",
          [&] {

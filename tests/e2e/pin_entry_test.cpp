@@ -1,5 +1,6 @@
 // What the user sees and clicks is what the applet reads.
 #include "e2e/rig.h"
+#include "support/imports.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,12 @@ bool IsHalfOver(uint32_t shown, uint32_t over, uint32_t under)
             return false;
     }
     return true;
+}
+
+BOOL WINAPI CannotPlaceOnScreen(HWND, POINT*)
+{
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
 }
 
 ON_BOTH_PATHS(PinEntry);
@@ -93,6 +100,9 @@ TEST_P(PinEntry, TheAppletReadsThePinThatWasClicked)
                 EXPECT_EQ(fetched["KivImgButton_color"].number, kButtonColor);
             }
             const Picture pad = rig.window.Capture();
+            if (!independent && scale && scale->x != 1) {
+                EXPECT_EQ(pad, rig.IssuedPicture().Scaled(Rig::kWidth, Rig::kHeight)) << "stretched over the window";
+            }
             rig.window.Fill(0);
             ASSERT_EQ(rig.kiv.KIVRepaintImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
             EXPECT_EQ(rig.window.Capture(), pad);
@@ -337,6 +347,11 @@ TEST_P(PinEntry, ThePressedButtonIsMarkedUntilItIsReleased)
     rig.window.MoveTo(GetSystemMetrics(SM_CXSCREEN) - rightmost.ImagePositionX, 40);
     EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &rightmost), KIV_E_INVALID_MOUSE_INPUT);
     rig.window.MoveTo(40, 40);
+    {
+        const Redirection unplaced(rig.kiv.Module(), "ClientToScreen", &CannotPlaceOnScreen);
+        EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &rightmost), KIV_E_INVALID_MOUSE_INPUT)
+            << "nor does one whose place on the screen is unknown";
+    }
     EXPECT_EQ(rig.kiv.KIVMouseDown(rig.session, kImageId, &rightmost), KIV_E_VALID_MOUSE_INPUT);
 }
 
@@ -503,12 +518,18 @@ TEST(Input, APinEnteredTwiceIsComparedWithoutBeingKnown)
     EXPECT_EQ(std::vector(ids, ids + 3), (std::vector<uint32_t>{digits.find('3'), digits.find('5'), 99}));
     EXPECT_EQ(elementIds(0), KIV_S_SUCCESS);
     EXPECT_EQ(count, 0u);
-    // Halves that differ in their last id alone, or in their first alone.
-    for (const char* twice : {"3536", "4535"}) {
+    // Halves that differ in their last id alone, or in their first alone; an odd count has no halves.
+    for (const char* twice : {"3536", "4535", "335"}) {
         EXPECT_EQ(rig.ClickDigits(twice), KIV_S_SUCCESS);
         EXPECT_EQ(elementIds(KIV_ELEMENT_IDS_COMPARE_HALVES | KIV_ELEMENT_IDS_ERASE), KIV_E_ELEMENT_IDS_MISMATCH)
             << twice;
     }
+
+    // A click ended by the plain release is unique too, but a later release of nothing is no click.
+    const KivImagePosition seven = rig.ReadPad()[7];
+    rig.kiv.KIVMouseDown(rig.session, kImageId, &seven);
+    EXPECT_EQ(rig.kiv.KIVMouseUp(rig.session, kImageId, &seven), KIV_E_VALID_MOUSE_INPUT);
+    EXPECT_EQ(rig.kiv.KIVMouseUpEx(rig.session, kImageId, &seven), KIV_E_INVALID_MOUSE_INPUT);
 
     const KivImagePosition point = rig.ReadPad()[8];
     for (KivResultType expected : {KIV_E_VALID_UNIQUE_MOUSE_INPUT, KIV_E_VALID_MOUSE_INPUT}) {

@@ -56,6 +56,8 @@ TEST(ImageObject, NoClickReachesAnEleventhElementOrOneWhoseBoundsOverflow)
     std::vector<KivMetadataObject> elements(10, {0xFFFFFFF0, 0xFFFFFFF0, 0xFFFFFFFF, 0xFFFFFFFF});
     elements.push_back({0, 0, 200, 100});
     EXPECT_FALSE(MakeImage(Rect{0, 0, 400, 300}, elements).HitTest({5, 5}, {0, 0, 399, 299}));
+    // Its left edge wraps to just below zero and its right edge lies past the point: unsigned, it is all to the right.
+    EXPECT_FALSE(MakeImage(std::nullopt, {{0xFFFFFFF0, 0, 32, 20}}).HitTest({5, 5}, {0, 0, 200, 100}));
 }
 
 TEST(ImageObject, ClearingForgetsClicksAndCountsButKeepsElementIds)
