@@ -78,6 +78,7 @@ TEST(BigNum, ComputesInExactlyTheRoomThatTheResultNeeds)
         {"a total that changes sign", BnMac, "3", "-5", "a", 1, "-5"},
         {"a negative total of one word more", BnMac, "10000", "-10000", "0", 1, nullptr},
         {"a total that carries", BnMac, "1", "1", "ffffffff", 1, nullptr},
+        {"a product too long for a total of the other sign", BnMac, "100000000", "100000000", "-1", 2, nullptr},
     };
     for (const auto& c : cases) {
         Number r(c.r, c.room);

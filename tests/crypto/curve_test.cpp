@@ -93,6 +93,8 @@ TEST(Points, ACoordinateThatWasNotReducedFailsTheCheck)
 {
     // Each pair is a point of its curve, with p in place of a coordinate that is zero.
     const Curve p256(256, EcpStdCurve::Secp256r1), p128(128, EcpStdCurve::Secp128r2);
+    Curve generic128(128, EcpStdCurve::Secp128r2);
+    generic128.MakeGeneric();
     const char* const y = "66485c780e2f83d72433bd5d84a06bb6541c2af31dae871728bf856a174f93f4";
     EXPECT_EQ(Point(p256, "0", y).Check(), CheckResult::Valid);
     EXPECT_EQ(Point(p256, "ffffffff00000001000000000000000000000000ffffffffffffffffffffffff", y).Check(),
@@ -100,6 +102,9 @@ TEST(Points, ACoordinateThatWasNotReducedFailsTheCheck)
 
     const char* const x = "ea1e91cc9229e872d1e910ce3edcb319";
     EXPECT_EQ(Point(p128, x, "0").Check(), CheckResult::Valid);
+    // In Montgomery residues too, x³ + a·x and b are each other's negatives, so their sum comes to p itself before it
+    // is reduced.
+    EXPECT_EQ(Point(generic128, x, "0").Check(), CheckResult::Valid);
     EXPECT_EQ(Point(p128, x, "fffffffdffffffffffffffffffffffff").Check(), CheckResult::NotOnCurve);
 }
 
@@ -181,12 +186,26 @@ TEST_F(Ecdsa, AnEphemeralPairSignsOnceAndLeavesNoTrace)
     EXPECT_EQ(SignAgain(), kOk);
     EXPECT_EQ(SignAgain(), kErrEphemeralKey);
 
+    const auto expect_no_trace = [&](const std::vector<std::string>& secrets) {
+        for (const std::string& secret : secrets) {
+            ByteVector middle = FromHex(secret.substr(secret.size() - 32, 16));
+            std::reverse(middle.begin(), middle.end());
+            EXPECT_EQ(ToHex(curve_.Bytes()).find(ToHex(middle)), std::string::npos) << secret;
+        }
+    };
     Number k_inverse;
     BnModInv(Number(kK), Number(kOrder), k_inverse);
-    for (const std::string& secret : {std::string(kK), std::string(kPrivateKey), k_inverse.Hex()}) {
-        ByteVector middle = FromHex(secret.substr(secret.size() - 32, 16));
-        std::reverse(middle.begin(), middle.end());
-        EXPECT_EQ(ToHex(curve_.Bytes()).find(ToHex(middle)), std::string::npos) << secret;
+    // The last is (e + d·r)·R mod n, R being 2^256, which gives the private key away too.
+    expect_no_trace(
+        {kK, kPrivateKey, k_inverse.Hex(), "4b1e05b8f334d94c11b5dfbcb06996779c2cc5a754bf62ff99dfc7522aa2e3d8"});
+
+    // k = (n - 1)/2 and n - 2 are each other's inverses, and inverting either takes one or two divisions, which leave
+    // (n - 1)/2 whole among the working numbers. (n - 2 itself looks like the order.)
+    const std::string half_order = "7fffffff800000007fffffffffffffffde737d56d38bcf4279dce5617e3192a8";
+    for (const std::string& k :
+         {half_order, std::string("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc63254f")}) {
+        curve_.Sign(kDigest, kPrivateKey, k);
+        expect_no_trace({half_order});
     }
 }
 
