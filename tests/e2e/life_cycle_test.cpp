@@ -735,6 +735,13 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         else
             rig.kiv.KIVReleaseImage(rig.session, kImageId);
     };
+    // Opens a second applet session and lets go of it, so that the first stays.
+    const auto letGoOfASecondApplet = [&] {
+        uint32_t other = 0;
+        ASSERT_EQ(rig.kiv.KIVInit(0, kAppletName, &other), KIV_S_SUCCESS);
+        rig.trace.Clear();
+        rig.kiv.KIVDeInit(other);
+    };
     static constexpr KivImagePosition kLowPress = {150, 7};
     // Shows a pad, runs `then` and takes the pad away again.
     const auto withPad = [&](std::function<void()> then) {
@@ -874,22 +881,8 @@ TEST(Trace, TheExportsEventsCarryWhatTheCallerGaveAndGot)
         {"the refresh of a plain release", [&] { release(std::nullopt); }, 94, 0, "refreshBkType",
          KIV_REFRESH_DIRECT3D},
         {"a refresh kind that means nothing", [&] { release(7); }, 94, 0, "refreshBkType", 7u},
-        {"one of two applets let go",
-         [&] {
-             uint32_t other = 0;
-             ASSERT_EQ(rig.kiv.KIVInit(0, kAppletName, &other), KIV_S_SUCCESS);
-             rig.trace.Clear();
-             rig.kiv.KIVDeInit(other);
-         },
-         121, 0, "State", "KIV Deinit Success"},
-        {"what one of two applets let go gave",
-         [&] {
-             uint32_t other = 0;
-             ASSERT_EQ(rig.kiv.KIVInit(0, kAppletName, &other), KIV_S_SUCCESS);
-             rig.trace.Clear();
-             rig.kiv.KIVDeInit(other);
-         },
-         121, 0, "KivResult", "KIV_S_SUCCESS"},
+        {"one of two applets let go", letGoOfASecondApplet, 121, 0, "State", "KIV Deinit Success"},
+        {"what one of two applets let go gave", letGoOfASecondApplet, 121, 0, "KivResult", "KIV_S_SUCCESS"},
         {"a session that was never established", [&] { reopen(); }, 93, 0, "bRefreshBackground", 0u},
         // The maker's adapter, driving the primary monitor; the host interface comes after.
         {"what loading found",

@@ -105,6 +105,16 @@ TEST(AppletRequests, CarryWhatEachCallAskedFor)
         Arrivals arrivals(rig);
         const std::string session = Hex(rig.session, 4);
         const auto submit = [&](uint32_t id) { return rig.kiv.KIVSubmitInput(rig.session, id, 0, nullptr); };
+        const std::string submitted = framed ? "4 data 201 context 0 room 0" : "4 room 0";
+        // A submit sends the clicks alone, under the usual sub-command and with no room for an answer.
+        const auto expectSubmitOf = [&](size_t count, const ByteVector& input) {
+            ASSERT_EQ(submit(kImageId), KIV_S_SUCCESS);
+            const std::vector<Arrival> clicks = arrivals.New();
+            ASSERT_EQ(clicks.size(), 1u);
+            EXPECT_EQ(Envelope(clicks[0]), submitted);
+            EXPECT_EQ(clicks[0].count, count);
+            EXPECT_EQ(ToHex(clicks[0].input), ToHex(input));
+        };
 
         // A standard pad, byte for byte; its clicks by position; its release with a cancel.
         ASSERT_EQ(rig.Show(StandardImage()), KIV_S_SUCCESS);
@@ -117,12 +127,7 @@ TEST(AppletRequests, CarryWhatEachCallAskedFor)
                                 "00183060 00284880 003060a0 00e0f0f8 00e06020 00081830 0000 0000")));
         EXPECT_EQ(sent[0].payload_length, framed ? 50 : 0);
         EXPECT_EQ(rig.ClickDigits("250"), KIV_S_SUCCESS);
-        ASSERT_EQ(submit(kImageId), KIV_S_SUCCESS);
-        sent = arrivals.New();
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(Envelope(sent[0]), framed ? "4 data 201 context 0 room 0" : "4 room 0");
-        EXPECT_EQ(sent[0].count, 3u);
-        EXPECT_EQ(ToHex(sent[0].input), ToHex(PointsOn(rig.applet->LastWindow(), "250")));
+        expectSubmitOf(3, PointsOn(rig.applet->LastWindow(), "250"));
         ASSERT_EQ(rig.kiv.KIVReleaseImage(rig.session, kImageId), KIV_S_SUCCESS);
         sent = arrivals.New();
         ASSERT_EQ(sent.size(), 1u);
@@ -143,7 +148,7 @@ TEST(AppletRequests, CarryWhatEachCallAskedFor)
         EXPECT_EQ(Envelope(sent[0]), framed ? "1 data 200 context 0 room 228" : "1 room 228");
         EXPECT_EQ(Window(sent[1]), "standard 3 flags 0, 168x180 at 0,0, session " + session + ", id 80000011");
         EXPECT_EQ(Envelope(sent[1]), framed ? "1 data 200 context 0 room 228" : "1 room 228");
-        EXPECT_EQ(Envelope(sent[2]), framed ? "4 data 201 context 0 room 0" : "4 room 0");
+        EXPECT_EQ(Envelope(sent[2]), submitted);
         EXPECT_EQ(sent[2].count, text.size());
         EXPECT_EQ(std::string(sent[2].input.begin(), sent[2].input.end()), text);
         // Releasing them all cancels each.
@@ -165,7 +170,7 @@ TEST(AppletRequests, CarryWhatEachCallAskedFor)
         EXPECT_EQ(Envelope(sent[0]), framed ? "6 data 200 context 0 room 308" : "6 room 308");
         EXPECT_EQ(Window(sent[0]), "extended 4 flags 0, 168x180 at 258,3, session " + session + ", id 80000010");
         EXPECT_EQ(sent[0].payload_length, 0);
-        EXPECT_EQ(Envelope(sent[1]), framed ? "4 data 201 context 0 room 0" : "4 room 0");
+        EXPECT_EQ(Envelope(sent[1]), submitted);
         EXPECT_EQ(ToHex(sent[1].input), ToHex(PointsOn(rig.applet->LastWindow(), "7")));
         ASSERT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
         arrivals.New();
@@ -201,12 +206,7 @@ TEST(AppletRequests, CarryWhatEachCallAskedFor)
         EXPECT_EQ(Envelope(sent[10]), framed ? "6 data 202 context 11 room 228" : "6 room 228");
         EXPECT_EQ(Window(sent[10]), "extended 1 flags 4, 168x62 at 0,0, session " + session + ", id 80000010");
         EXPECT_EQ(rig.ClickDigits("31"), KIV_S_SUCCESS);
-        ASSERT_EQ(submit(kImageId), KIV_S_SUCCESS);
-        sent = arrivals.New();
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(Envelope(sent[0]), framed ? "4 data 201 context 0 room 0" : "4 room 0");
-        EXPECT_EQ(sent[0].count, 2u);
-        EXPECT_EQ(ToHex(sent[0].input), ToHex(KeysOf(rig.applet->LastWindow(), "31")));
+        expectSubmitOf(2, KeysOf(rig.applet->LastWindow(), "31"));
         ASSERT_EQ(rig.kiv.KIVReleaseImage(rig.session, KIV_ALL_IMAGES), KIV_S_SUCCESS);
         EXPECT_EQ(arrivals.NewEnvelopes(),
                   std::vector<std::string>(10, framed ? "5 data 201 context 0 room 0" : "5 room 0"));
